@@ -1,0 +1,1 @@
+namespace halcyra_placeholder {}
