@@ -2,6 +2,7 @@
 
 if(WIN32)
   set(HALCYRA_WINDOWS ON)
+  enable_language(RC)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 else()
   set(HALCYRA_WINDOWS OFF)
