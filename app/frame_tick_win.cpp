@@ -1,0 +1,3 @@
+#include "app/frame_tick.h"
+
+void frameTick() {}

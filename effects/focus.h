@@ -1,0 +1,4 @@
+#pragma once
+
+// Hotkey 101 and the tray's toggle.
+void toggleFocus();

@@ -1,0 +1,3 @@
+#include "effects/focus.h"
+
+void toggleFocus() {}

@@ -1,0 +1,3 @@
+#include "gpu/compositor.h"
+
+void releaseGpuResources() {}
