@@ -1,0 +1,3 @@
+#include "app/app_shell.h"
+
+AppShell appShell;
