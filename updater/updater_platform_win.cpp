@@ -1,0 +1,284 @@
+#include "updater/updater_platform_win.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <shellapi.h>
+#include <wincrypt.h>
+#include <winhttp.h>
+
+#include <optional>
+
+#include "updater/body_reader.h"
+#include "updater/update_rules.h"
+
+#ifndef WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
+#define WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY 4
+#endif
+
+namespace updater {
+
+namespace {
+
+// A status that is not a success, so a step that never ran cannot pass.
+constexpr NTSTATUS kNotRun = static_cast<NTSTATUS>(0xC0000001L);
+
+struct WinHttpHandles {
+  HINTERNET session = nullptr;
+  HINTERNET connection = nullptr;
+  HINTERNET request = nullptr;
+  ~WinHttpHandles() {
+    if (request) WinHttpCloseHandle(request);
+    if (connection) WinHttpCloseHandle(connection);
+    if (session) WinHttpCloseHandle(session);
+  }
+};
+
+bool queryAvailable(void* context, uint32_t& available) {
+  DWORD count = 0;
+  if (!WinHttpQueryDataAvailable(static_cast<HINTERNET>(context), &count)) return false;
+  available = count;
+  return true;
+}
+
+bool readData(void* context, uint8_t* buffer, uint32_t size, uint32_t& bytesRead) {
+  DWORD got = 0;
+  if (!WinHttpReadData(static_cast<HINTERNET>(context), buffer, size, &got)) return false;
+  bytesRead = got;
+  return true;
+}
+
+bool showBox(const std::string& text, BoxKind kind) {
+  UINT flags = MB_OK | MB_ICONERROR;
+  if (kind == BoxKind::Information) flags = MB_OK | MB_ICONINFORMATION;
+  if (kind == BoxKind::Question) flags = MB_YESNO | MB_ICONINFORMATION;
+  return MessageBoxW(nullptr, utf8ToWide(text).c_str(), L"Halcyra 更新", flags) == IDYES;
+}
+
+uint32_t tempFolder(std::wstring& folder, uint32_t bufferChars) {
+  std::vector<wchar_t> buffer(bufferChars, L'\0');
+  const DWORD reported = GetTempPathW(bufferChars, buffer.data());
+  if (reported > 0 && reported < bufferChars) folder.assign(buffer.data(), reported);
+  return reported;
+}
+
+void* createFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+bool writeAll(void* file, const std::vector<uint8_t>& bytes) {
+  const DWORD count = static_cast<DWORD>(bytes.size());
+  DWORD written = 0;
+  const BOOL ok = WriteFile(static_cast<HANDLE>(file), bytes.data(), count, &written, nullptr);
+  FlushFileBuffers(static_cast<HANDLE>(file));
+  return ok && written == bytes.size();
+}
+
+void closeFile(void* file) { CloseHandle(static_cast<HANDLE>(file)); }
+
+void deleteFile(const std::wstring& path) { DeleteFileW(path.c_str()); }
+
+void* openLocked(const std::wstring& path) {
+  // Read sharing only: the shell can still load the program, nobody can
+  // write, rename or delete it while the handle stays open.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+bool readAll(void* file, std::size_t limit, std::vector<uint8_t>& bytes) {
+  LARGE_INTEGER size = {};
+  if (!GetFileSizeEx(static_cast<HANDLE>(file), &size) || size.QuadPart < 0 ||
+      static_cast<uint64_t>(size.QuadPart) > limit) {
+    return false;
+  }
+  bytes.assign(static_cast<size_t>(size.QuadPart), 0);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(bytes.size() - done);
+    if (!ReadFile(static_cast<HANDLE>(file), bytes.data() + done, want, &got, nullptr) || got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+bool startInstaller(const std::wstring& path) {
+  const HINSTANCE result = ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace
+
+std::wstring utf8ToWide(const std::string& text) {
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string wideToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                      nullptr);
+  return narrow;
+}
+
+bool httpsGet(const std::string& host, const std::string& path, std::vector<uint8_t>& body) {
+  WinHttpHandles h;
+  h.session = WinHttpOpen(L"HalcyraUpdater/1.0", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                          WINHTTP_NO_PROXY_BYPASS, 0);
+  if (!h.session) return false;
+  WinHttpSetTimeouts(h.session, 5000, 5000, 15000, 15000);
+  // Redirects would lead away from the one update server; a 3xx answer is
+  // a failure like any status but 200.
+  DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  WinHttpSetOption(h.session, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy, sizeof redirectPolicy);
+
+  const std::wstring wideHost = utf8ToWide(host);
+  h.connection = WinHttpConnect(h.session, wideHost.c_str(), INTERNET_DEFAULT_HTTPS_PORT, 0);
+  if (!h.connection) return false;
+  const std::wstring widePath = utf8ToWide(path);
+  h.request = WinHttpOpenRequest(h.connection, L"GET", widePath.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                 WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
+  if (!h.request) return false;
+  DWORD disable = WINHTTP_DISABLE_REDIRECTS;
+  if (!WinHttpSetOption(h.request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable)) return false;
+
+  if (!WinHttpSendRequest(h.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) return false;
+  if (!WinHttpReceiveResponse(h.request, nullptr)) return false;
+
+  DWORD status = 0;
+  DWORD statusSize = sizeof status;
+  if (!WinHttpQueryHeaders(h.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &statusSize, WINHTTP_NO_HEADER_INDEX) ||
+      status != 200) {
+    return false;
+  }
+  std::optional<uint64_t> announced;
+  DWORD contentLength = 0;
+  DWORD lengthSize = sizeof contentLength;
+  if (WinHttpQueryHeaders(h.request, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
+                          WINHTTP_HEADER_NAME_BY_INDEX, &contentLength, &lengthSize, WINHTTP_NO_HEADER_INDEX)) {
+    announced = contentLength;
+  }
+  BodySource source;
+  source.context = h.request;
+  source.queryAvailable = queryAvailable;
+  source.read = readData;
+  return readBody(source, announced, kMaxBodyBytes, body);
+}
+
+std::vector<uint8_t> decodeBase64(const std::string& text) {
+  DWORD size = 0;
+  if (!CryptStringToBinaryA(text.c_str(), 0, CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr)) return {};
+  std::vector<uint8_t> bytes(size, 0);
+  if (!CryptStringToBinaryA(text.c_str(), 0, CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr)) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
+bool verifySignature(const uint8_t (&publicKey)[64], const std::vector<uint8_t>& payload,
+                     const std::vector<uint8_t>& signature) {
+  if (payload.empty() || signature.size() != kSignatureBytes) return false;
+
+  // ECCPUBLICBLOB: magic "ECS1", key length 32, then X and Y.
+  uint8_t blob[sizeof(BCRYPT_ECCKEY_BLOB) + 64] = {};
+  BCRYPT_ECCKEY_BLOB header = {BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
+  memcpy(blob, &header, sizeof header);
+  memcpy(blob + sizeof header, publicKey, 64);
+
+  NTSTATUS status = kNotRun;
+  BCRYPT_ALG_HANDLE ecdsa = nullptr;
+  BCRYPT_ALG_HANDLE sha = nullptr;
+  BCRYPT_KEY_HANDLE key = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  DWORD objectLength = 0;
+  std::vector<uint8_t> hashObject;
+  uint8_t digest[32] = {};
+
+  status = BCryptOpenAlgorithmProvider(&ecdsa, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
+  if (!BCRYPT_SUCCESS(status)) ecdsa = nullptr;
+  if (BCRYPT_SUCCESS(status)) {
+    status = BCryptImportKeyPair(ecdsa, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key, blob, sizeof blob, 0);
+    if (!BCRYPT_SUCCESS(status)) key = nullptr;
+  }
+  if (BCRYPT_SUCCESS(status)) {
+    status = BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    if (!BCRYPT_SUCCESS(status)) sha = nullptr;
+  }
+  if (BCRYPT_SUCCESS(status)) {
+    ULONG got = 0;
+    status = BCryptGetProperty(sha, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength),
+                               sizeof objectLength, &got, 0);
+  }
+  if (BCRYPT_SUCCESS(status)) {
+    hashObject.assign(objectLength, 0);
+    status = BCryptCreateHash(sha, &hash, hashObject.data(), objectLength, nullptr, 0, 0);
+    if (!BCRYPT_SUCCESS(status)) hash = nullptr;
+  }
+  if (BCRYPT_SUCCESS(status)) {
+    status = BCryptHashData(hash, const_cast<PUCHAR>(payload.data()), static_cast<ULONG>(payload.size()), 0);
+  }
+  if (BCRYPT_SUCCESS(status)) status = BCryptFinishHash(hash, digest, sizeof digest, 0);
+  bool verified = false;
+  if (BCRYPT_SUCCESS(status)) {
+    status = BCryptVerifySignature(key, nullptr, digest, sizeof digest, const_cast<PUCHAR>(signature.data()),
+                                   static_cast<ULONG>(signature.size()), 0);
+    verified = BCRYPT_SUCCESS(status);
+  }
+
+  if (hash) BCryptDestroyHash(hash);
+  if (key) BCryptDestroyKey(key);
+  if (sha) BCryptCloseAlgorithmProvider(sha, 0);
+  if (ecdsa) BCryptCloseAlgorithmProvider(ecdsa, 0);
+  return verified;
+}
+
+bool sha256(const uint8_t* data, std::size_t size, uint8_t (&digest)[32]) {
+  BCRYPT_ALG_HANDLE sha = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  DWORD objectLength = 0;
+  std::vector<uint8_t> hashObject;
+
+  NTSTATUS status = BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+  if (!BCRYPT_SUCCESS(status)) sha = nullptr;
+  if (BCRYPT_SUCCESS(status)) {
+    ULONG got = 0;
+    status = BCryptGetProperty(sha, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength),
+                               sizeof objectLength, &got, 0);
+  }
+  if (BCRYPT_SUCCESS(status)) {
+    hashObject.assign(objectLength, 0);
+    status = BCryptCreateHash(sha, &hash, hashObject.data(), objectLength, nullptr, 0, 0);
+    if (!BCRYPT_SUCCESS(status)) hash = nullptr;
+  }
+  // Fed in pieces: a ULONG count cannot describe every size_t.
+  size_t done = 0;
+  while (BCRYPT_SUCCESS(status) && done < size) {
+    const ULONG piece = static_cast<ULONG>(size - done > 0x10000000u ? 0x10000000u : size - done);
+    status = BCryptHashData(hash, const_cast<PUCHAR>(data + done), piece, 0);
+    done += piece;
+  }
+  if (BCRYPT_SUCCESS(status)) status = BCryptFinishHash(hash, digest, sizeof digest, 0);
+
+  if (hash) BCryptDestroyHash(hash);
+  if (sha) BCryptCloseAlgorithmProvider(sha, 0);
+  return BCRYPT_SUCCESS(status);
+}
+
+const UpdaterPlatform& windowsPlatform() {
+  static const UpdaterPlatform platform = {
+      httpsGet,   decodeBase64, verifySignature, sha256,   showBox,  tempFolder,     createFile,
+      writeAll,   closeFile,    deleteFile,      openLocked, readAll, startInstaller,
+  };
+  return platform;
+}
+
+}  // namespace updater
