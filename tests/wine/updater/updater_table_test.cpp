@@ -1,0 +1,307 @@
+// The real updater, built for "localhost" and the test key, against the test
+// update server: one row per case with its exit code, its boxes, what the
+// server saw and what is left in the temporary folder.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::wstring kCaption = L"Halcyra 更新";
+const std::wstring kQuestionStart = L"发现已签名更新：";
+const std::wstring kBoxFetch = L"无法通过 HTTPS 获取更新清单。";
+const std::wstring kBoxSignature = L"更新清单签名无效，已拒绝更新。";
+const std::wstring kBoxPolicy = L"更新清单内容不符合安全策略。";
+const std::wstring kBoxLatest = L"当前已经是最新版本。";
+const std::wstring kBoxDownload = L"更新安装程序下载失败。";
+const std::wstring kBoxDigest = L"更新安装程序 SHA-256 校验失败，已拒绝执行。";
+const std::wstring kBoxStart = L"安装程序启动失败。";
+const std::string kManifest = "/halcyra-demo/download/update-beta.json";
+const std::string kInstaller = "/halcyra-demo/download/Halcyra-Setup-1.0.1.exe";
+const char* kTextInstaller = "This is a text file, not a program.\r\n";
+
+std::wstring question(const std::wstring& version) {
+  return kQuestionStart + version + L"\n\n将从 Halcyra 官方 HTTPS 域名下载并校验 SHA-256。\n是否继续？";
+}
+
+std::string payload(const std::string& version = "1.0.1",
+                    const std::string& url = "https://localhost" + kInstaller,
+                    const std::string& sha = "{sha}", const std::string& product = "Halcyra",
+                    const std::string& channel = "beta") {
+  return R"({"product":")" + product + R"(","channel":")" + channel + R"(","version":")" + version +
+         R"(","url":")" + url + R"(","sha256":")" + sha + R"("})";
+}
+
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// What the server plays (see update_server.py).
+struct ServerCase {
+  std::string payload = ::payload();
+  std::string signature = "valid";
+  std::string blank;
+  std::string manifest = "ok";
+  std::string installer = "program";
+  std::string tls = "good";
+
+  std::string json() const {
+    return "{\"payload\":" + jsonString(payload) + ",\"signature\":" + jsonString(signature) +
+           ",\"blank\":" + jsonString(blank) + ",\"manifest\":" + jsonString(manifest) +
+           ",\"installer\":" + jsonString(installer) + ",\"tls\":" + jsonString(tls) + "}";
+  }
+};
+
+ServerCase with(void (*edit)(ServerCase&)) {
+  ServerCase c;
+  edit(c);
+  return c;
+}
+
+enum class FileLeft { None, Program, Text };
+
+struct Row {
+  const char* name;
+  ServerCase server;
+  const wchar_t* args;
+  bool answerYes;
+  int exitCode;
+  std::vector<std::wstring> boxes;
+  std::vector<std::string> seen;  // "M"/"I" on the update server, "other M"/"other I" on the other one
+  FileLeft file;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+std::wstring serverDir() { return harness::testsDir() + L"\\..\\updater-server"; }
+std::wstring updaterPath() { return harness::testsDir() + L"\\updater-localhost\\HalcyraUpdater.exe"; }
+std::wstring installerProgramPath() { return harness::testsDir() + L"\\updater_marker_installer.exe"; }
+
+// One request line to the server's control port; the whole answer back.
+std::optional<std::string> control(const std::string& line) {
+  auto portText = harness::readFile(serverDir() + L"\\control-port");
+  if (!portText) return std::nullopt;
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return std::nullopt;
+  std::optional<std::string> answer;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s != INVALID_SOCKET) {
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<u_short>(std::stoi(*portText)));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      std::string request = line + "\n";
+      if (send(s, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size())) {
+        shutdown(s, SD_SEND);
+        std::string received;
+        char buffer[4096];
+        int n = 0;
+        while ((n = recv(s, buffer, sizeof buffer, 0)) > 0) received.append(buffer, static_cast<size_t>(n));
+        if (n == 0) answer = received;
+      }
+    }
+    closesocket(s);
+  }
+  WSACleanup();
+  return answer;
+}
+
+// The server's log of the case, shortened, and whether every request carried
+// the updater's user agent.
+std::vector<std::string> seenByServer(bool& userAgentOk) {
+  userAgentOk = true;
+  std::vector<std::string> out;
+  auto text = control("SEEN");
+  if (!text) return {"(control port unreachable)"};
+  std::istringstream lines(*text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // A refused handshake is not a request; where the refusal shows depends
+    // on when the client checks the certificate.
+    if (line.find("TLS refused") != std::string::npos) continue;
+    // "<main|other> GET <path>|<user agent>"
+    size_t bar = line.rfind('|');
+    std::string where = line.substr(0, line.find(' '));
+    std::string path = line.substr(line.find("GET ") + 4, bar - line.find("GET ") - 4);
+    if (line.substr(bar + 1) != "HalcyraUpdater/1.0") userAgentOk = false;
+    std::string shortName = path == kManifest ? "M" : path == kInstaller ? "I" : path;
+    out.push_back(where == "main" ? shortName : "other " + shortName);
+  }
+  return out;
+}
+
+class UpdaterTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(UpdaterTable, Case) {
+  const Row& row = GetParam();
+  auto ok = control("CASE " + row.server.json());
+  ASSERT_TRUE(ok.has_value() && *ok == "OK\n") << "the update server is not running (fixture updater_server_start)";
+
+  harness::TempDir temp(L"upd");
+  harness::TempDir markerDir(L"mark");
+  const std::wstring installerFile = temp.file(L"Halcyra-SignedUpdate.exe");
+  const std::wstring marker = markerDir.file(L"installed.txt");
+  // A file from an earlier run: each download replaces it.
+  ASSERT_TRUE(harness::writeFile(installerFile, "stale installer from an earlier run"));
+
+  harness::Process updater = harness::launch(
+      updaterPath(), row.args,
+      {{L"TMP", temp.path()}, {L"TEMP", temp.path()}, {L"HALCYRA_TEST_INSTALLER_MARKER", marker}});
+  ASSERT_TRUE(updater.valid()) << "cannot start " << harness::narrow(updaterPath());
+
+  std::vector<std::wstring> boxes;
+  for (int guard = 0; guard < 5; ++guard) {
+    std::optional<harness::MessageBoxInfo> box;
+    harness::waitUntil(
+        [&] {
+          box = harness::findMessageBox(updater.pid(), kCaption);
+          return box.has_value() || !updater.running();
+        },
+        60000);
+    if (!box) break;
+    // The dialog exists a moment before its text and buttons are set up.
+    const HWND dialog = box->window;
+    harness::waitUntil(
+        [&] {
+          auto again = harness::findMessageBox(updater.pid(), kCaption);
+          if (again && again->window == dialog && !again->text.empty() && IsWindowVisible(dialog)) box = again;
+          return !box->text.empty() && IsWindowVisible(dialog);
+        },
+        5000);
+    boxes.push_back(box->text);
+    const bool isQuestion = box->text.rfind(kQuestionStart, 0) == 0;
+    harness::pressButton(*box, isQuestion ? (row.answerYes ? IDYES : IDNO) : IDOK);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 10000)) << "box did not close";
+  }
+  auto code = updater.waitExit(30000);
+  ASSERT_TRUE(code.has_value()) << "the updater did not end";
+  EXPECT_EQ(*code, static_cast<DWORD>(row.exitCode));
+
+  std::vector<std::string> expectedBoxes;
+  for (const auto& b : row.boxes) expectedBoxes.push_back(harness::narrow(b));
+  std::vector<std::string> shownBoxes;
+  for (const auto& b : boxes) shownBoxes.push_back(harness::narrow(b));
+  EXPECT_EQ(shownBoxes, expectedBoxes);
+
+  bool userAgentOk = false;
+  EXPECT_EQ(seenByServer(userAgentOk), row.seen);
+  EXPECT_TRUE(userAgentOk) << "a request without the user agent HalcyraUpdater/1.0";
+
+  auto left = harness::readFile(installerFile);
+  switch (row.file) {
+    case FileLeft::None:
+      // Nothing written: either the earlier file is untouched (no download
+      // got that far) or nothing is there at all.
+      if (left) {
+        EXPECT_EQ(*left, "stale installer from an earlier run");
+      }
+      break;
+    case FileLeft::Program: {
+      auto program = harness::readFile(installerProgramPath());
+      ASSERT_TRUE(program.has_value());
+      ASSERT_TRUE(left.has_value()) << "installer file missing";
+      EXPECT_TRUE(*left == *program) << "installer file differs from the served program";
+      break;
+    }
+    case FileLeft::Text:
+      ASSERT_TRUE(left.has_value()) << "installer file missing";
+      EXPECT_EQ(*left, kTextInstaller);
+      break;
+  }
+
+  if (row.file == FileLeft::Program && row.exitCode == 0) {
+    // The installer holds the marker open while it writes it.
+    std::optional<std::string> ranFrom;
+    ASSERT_TRUE(harness::waitUntil(
+        [&] {
+          ranFrom = harness::readFile(marker);
+          return ranFrom.has_value() && !ranFrom->empty();
+        },
+        10000))
+        << "installer did not run";
+    EXPECT_EQ(harness::widen(*ranFrom), installerFile);
+  } else {
+    Sleep(50);
+    EXPECT_FALSE(harness::fileExists(marker)) << "something was started";
+  }
+}
+
+const std::vector<std::string> kManifestOnly = {"M"};
+const std::vector<std::string> kBoth = {"M", "I"};
+
+const Row kRows[] = {
+    // Valid manifests.
+    {"ValidInstallsAndStarts", {}, L"", true, 0, {question(L"1.0.1")}, kBoth, FileLeft::Program},
+    {"ValidVerifyOnly", {}, L"--verify-only", true, 0, {}, kManifestOnly, FileLeft::None},
+    {"DeclinedDownloadsNothing", {}, L"", false, 0, {question(L"1.0.1")}, kManifestOnly, FileLeft::None},
+    {"UpperCaseDigestMatches", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost" + kInstaller, "{SHA}"); }),
+     L"", true, 0, {question(L"1.0.1")}, kBoth, FileLeft::Program},
+    // Signature, product and channel.
+    {"FlippedSignatureBit", with([](ServerCase& c) { c.signature = "flipped"; }), L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"SignatureByAnotherKey", with([](ServerCase& c) { c.signature = "otherkey"; }), L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"Signature63Bytes", with([](ServerCase& c) { c.signature = "short"; }), L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"Signature65Bytes", with([](ServerCase& c) { c.signature = "long"; }), L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"BlankAfterPayloadColon", with([](ServerCase& c) { c.blank = "payload"; }), L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"BlankAfterSignatureColon", with([](ServerCase& c) { c.blank = "signature"; }), L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"AnotherProduct", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost" + kInstaller, "{sha}", "Other"); }),
+     L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"RcChannel", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost" + kInstaller, "{sha}", "Halcyra", "rc"); }),
+     L"", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    {"BadSignatureVerifyOnly", with([](ServerCase& c) { c.signature = "flipped"; }), L"--verify-only", true, 3, {kBoxSignature}, kManifestOnly, FileLeft::None},
+    // Policy.
+    {"HttpUrl", with([](ServerCase& c) { c.payload = payload("1.0.1", "http://localhost" + kInstaller); }),
+     L"", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    {"UrlOutsideDownloadFolder", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost/halcyra-demo/other/Setup.exe"); }),
+     L"", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    {"UrlWithDotDot", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost/halcyra-demo/download/../private/Setup.exe"); }),
+     L"", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    {"UrlPercentEncoded", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost/halcyra-demo/download/%2e%2e/Setup.exe"); }),
+     L"", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    {"Digest63Characters", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost" + kInstaller, std::string(63, 'a')); }),
+     L"", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    {"UnparsableVersion", with([](ServerCase& c) { c.payload = payload("1.0"); }), L"", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    {"UnparsableVersionVerifyOnly", with([](ServerCase& c) { c.payload = payload("1.0.1 "); }), L"--verify-only", true, 4, {kBoxPolicy}, kManifestOnly, FileLeft::None},
+    // Version comparison.
+    {"Offered100IsLatest", with([](ServerCase& c) { c.payload = payload("1.0.0"); }), L"", true, 0, {kBoxLatest}, kManifestOnly, FileLeft::None},
+    {"Offered100Rc1IsLatest", with([](ServerCase& c) { c.payload = payload("1.0.0-rc.1"); }), L"", true, 0, {kBoxLatest}, kManifestOnly, FileLeft::None},
+    {"Offered101BetaIsOffered", with([](ServerCase& c) { c.payload = payload("1.0.1-beta"); }), L"", false, 0, {question(L"1.0.1-beta")}, kManifestOnly, FileLeft::None},
+    // Digest.
+    {"DigestMismatchLeavesNoFile", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost" + kInstaller, std::string(64, '0')); }),
+     L"", true, 6, {question(L"1.0.1"), kBoxDigest}, kBoth, FileLeft::None},
+    {"NonHexDigestNeverMatches", with([](ServerCase& c) { c.payload = payload("1.0.1", "https://localhost" + kInstaller, std::string(64, 'g')); }),
+     L"", true, 6, {question(L"1.0.1"), kBoxDigest}, kBoth, FileLeft::None},
+    // Transport: status, redirects, cut connections, size, TLS.
+    {"Manifest404", with([](ServerCase& c) { c.manifest = "404"; }), L"", true, 2, {kBoxFetch}, kManifestOnly, FileLeft::None},
+    {"Manifest304", with([](ServerCase& c) { c.manifest = "304"; }), L"", true, 2, {kBoxFetch}, kManifestOnly, FileLeft::None},
+    {"ManifestRedirectToAnotherServer", with([](ServerCase& c) { c.manifest = "redirect"; }), L"--verify-only", true, 2, {kBoxFetch}, kManifestOnly, FileLeft::None},
+    {"ManifestCutMidBody", with([](ServerCase& c) { c.manifest = "cut"; }), L"", true, 2, {kBoxFetch}, kManifestOnly, FileLeft::None},
+    {"ManifestAbove64MiB", with([](ServerCase& c) { c.manifest = "oversize"; }), L"", true, 2, {kBoxFetch}, kManifestOnly, FileLeft::None},
+    {"Installer404", with([](ServerCase& c) { c.installer = "404"; }), L"", true, 5, {question(L"1.0.1"), kBoxDownload}, kBoth, FileLeft::None},
+    {"InstallerRedirectToAnotherServer", with([](ServerCase& c) { c.installer = "redirect"; }), L"", true, 5, {question(L"1.0.1"), kBoxDownload}, kBoth, FileLeft::None},
+    {"InstallerCutMidBody", with([](ServerCase& c) { c.installer = "cut"; }), L"", true, 5, {question(L"1.0.1"), kBoxDownload}, kBoth, FileLeft::None},
+    {"InstallerAbove64MiB", with([](ServerCase& c) { c.installer = "oversize"; }), L"", true, 5, {question(L"1.0.1"), kBoxDownload}, kBoth, FileLeft::None},
+    {"UntrustedCertificate", with([](ServerCase& c) { c.tls = "untrusted"; }), L"", true, 2, {kBoxFetch}, {}, FileLeft::None},
+    {"CertificateForAnotherName", with([](ServerCase& c) { c.tls = "othername"; }), L"", true, 2, {kBoxFetch}, {}, FileLeft::None},
+    // Start.
+    {"InstallerThatIsNotAProgram", with([](ServerCase& c) { c.installer = "text"; }), L"", true, 9, {question(L"1.0.1"), kBoxStart}, kBoth, FileLeft::Text},
+};
+
+INSTANTIATE_TEST_SUITE_P(Updater, UpdaterTable, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+}  // namespace
