@@ -6,6 +6,7 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <cstring>
 #include <optional>
 
 #include "updater/body_reader.h"
