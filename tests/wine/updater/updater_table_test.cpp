@@ -156,8 +156,11 @@ TEST_P(UpdaterTable, Case) {
   harness::TempDir markerDir(L"mark");
   const std::wstring installerFile = temp.file(L"Halcyra-SignedUpdate.exe");
   const std::wstring marker = markerDir.file(L"installed.txt");
-  // A file from an earlier run: each download replaces it.
-  ASSERT_TRUE(harness::writeFile(installerFile, "stale installer from an earlier run"));
+  // Where an installer is written, a file from an earlier run is there
+  // first: each download replaces it.
+  if (row.file != FileLeft::None) {
+    ASSERT_TRUE(harness::writeFile(installerFile, "stale installer from an earlier run"));
+  }
 
   harness::Process updater = harness::launch(
       updaterPath(), row.args,
@@ -205,11 +208,7 @@ TEST_P(UpdaterTable, Case) {
   auto left = harness::readFile(installerFile);
   switch (row.file) {
     case FileLeft::None:
-      // Nothing written: either the earlier file is untouched (no download
-      // got that far) or nothing is there at all.
-      if (left) {
-        EXPECT_EQ(*left, "stale installer from an earlier run");
-      }
+      EXPECT_FALSE(left.has_value()) << "an installer file was left behind";
       break;
     case FileLeft::Program: {
       auto program = harness::readFile(installerProgramPath());
