@@ -72,7 +72,7 @@ TEST(RollbackImages, MainProgramMatchesInAnyLetterCaseAndNothingElse) {
       {L" Halcyra.exe", false},
       {L"MyHalcyra.exe", false},
       {L"Halcyra\x0130.exe", false},     // a non-ASCII letter is never one of the name's
-      {L"Halcyra\xFF0Eexe", false},      // full-width full stop
+      {L"Halcyra\xFF0E" L"exe", false},   // full-width full stop
       {L"C:\\Halcyra.exe\\x.exe", false},  // only the last component counts
       {L"", false},
   };
