@@ -74,6 +74,10 @@ ServerCase with(void (*edit)(ServerCase&)) {
 
 enum class FileLeft { None, Program, Text };
 
+// The temporary folder the updater is given: a fresh one of the test's, one
+// that does not exist, or one longer than GetTempPathW's 260-character buffer.
+enum class TempFolder { Own, Missing, TooLong };
+
 struct Row {
   const char* name;
   ServerCase server;
@@ -83,6 +87,7 @@ struct Row {
   std::vector<std::wstring> boxes;
   std::vector<std::string> seen;  // "M"/"I" on the update server, "other M"/"other I" on the other one
   FileLeft file;
+  TempFolder tempFolder = TempFolder::Own;
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -162,9 +167,13 @@ TEST_P(UpdaterTable, Case) {
     ASSERT_TRUE(harness::writeFile(installerFile, "stale installer from an earlier run"));
   }
 
+  std::wstring tempForUpdater = temp.path();
+  if (row.tempFolder == TempFolder::Missing) tempForUpdater = temp.file(L"missing");
+  if (row.tempFolder == TempFolder::TooLong) tempForUpdater = temp.path() + L"\\" + std::wstring(280, L'x');
   harness::Process updater = harness::launch(
       updaterPath(), row.args,
-      {{L"TMP", temp.path()}, {L"TEMP", temp.path()}, {L"HALCYRA_TEST_INSTALLER_MARKER", marker}});
+      {{L"TMP", tempForUpdater}, {L"TEMP", tempForUpdater}, {L"HALCYRA_TEST_INSTALLER_MARKER", marker}},
+      markerDir.path());
   ASSERT_TRUE(updater.valid()) << "cannot start " << harness::narrow(updaterPath());
 
   std::vector<std::wstring> boxes;
@@ -205,6 +214,8 @@ TEST_P(UpdaterTable, Case) {
   EXPECT_EQ(seenByServer(userAgentOk), row.seen);
   EXPECT_TRUE(userAgentOk) << "a request without the user agent HalcyraUpdater/1.0";
 
+  // Never beside whatever folder the updater was started in.
+  EXPECT_FALSE(harness::fileExists(markerDir.file(L"Halcyra-SignedUpdate.exe")));
   auto left = harness::readFile(installerFile);
   switch (row.file) {
     case FileLeft::None:
@@ -296,6 +307,9 @@ const Row kRows[] = {
     {"InstallerAbove64MiB", with([](ServerCase& c) { c.installer = "oversize"; }), L"", true, 5, {question(L"1.0.1"), kBoxDownload}, kBoth, FileLeft::None},
     {"UntrustedCertificate", with([](ServerCase& c) { c.tls = "untrusted"; }), L"", true, 2, {kBoxFetch}, {}, FileLeft::None},
     {"CertificateForAnotherName", with([](ServerCase& c) { c.tls = "othername"; }), L"", true, 2, {kBoxFetch}, {}, FileLeft::None},
+    // The installer file.
+    {"TemporaryFolderMissing", {}, L"", true, 7, {question(L"1.0.1")}, kBoth, FileLeft::None, TempFolder::Missing},
+    {"TemporaryFolderTooLong", {}, L"", true, 7, {question(L"1.0.1")}, kBoth, FileLeft::None, TempFolder::TooLong},
     // Start.
     {"InstallerThatIsNotAProgram", with([](ServerCase& c) { c.installer = "text"; }), L"", true, 9, {question(L"1.0.1"), kBoxStart}, kBoth, FileLeft::Text},
 };
