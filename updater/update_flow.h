@@ -2,6 +2,7 @@
 // every platform call behind one seam so each exit path is decided here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

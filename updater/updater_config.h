@@ -1,6 +1,6 @@
 // The build settings of one updater program: the update server's host name
 // and the public key that signs its manifests, pinned when the build is
-// configured (see updater/CMakeLists.txt).
+// configured (updater/updater_config.cmake).
 #pragma once
 
 #include <cstdint>

@@ -138,7 +138,8 @@ bool httpsGet(const std::string& host, const std::string& path, std::vector<uint
   if (!h.session) return false;
   WinHttpSetTimeouts(h.session, 5000, 5000, 15000, 15000);
   // Redirects would lead away from the one update server; a 3xx answer is
-  // a failure like any status but 200.
+  // a failure like any status but 200. Not every WinHTTP knows the session
+  // policy (Wine refuses it), so the request's own switch below must hold.
   DWORD redirectPolicy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(h.session, WINHTTP_OPTION_REDIRECT_POLICY, &redirectPolicy, sizeof redirectPolicy);
 
