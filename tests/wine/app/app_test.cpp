@@ -152,11 +152,16 @@ TEST(Startup, NormalModeSetsUpInputAndLogsEachStep) {
   ASSERT_TRUE(run.waitForOverlay(p));
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
   EXPECT_FALSE(harness::logContains(run.logPath(), "SAFE MODE"));
-  // Wine has no capture exclusion: the failure is logged with its error code.
-  EXPECT_TRUE(harness::logContains(run.logPath(), "WDA_EXCLUDEFROMCAPTURE"));
-  EXPECT_TRUE(harness::logContains(run.logPath(), "SCREENSHOT hooks active for PrintScreen / Win+Shift+S"));
-  EXPECT_TRUE(harness::logContains(run.logPath(), "HOTKEY "));
-  EXPECT_TRUE(harness::logContains(run.logPath(), "LID notification"));
+  // WM_CREATE's set-up, in its order, before wWinMain's own line. Wine has no
+  // capture exclusion, so that step logs its failure with the error code.
+  auto texts = logTexts(run.logPath());
+  ASSERT_GE(texts.size(), 7u);
+  EXPECT_EQ(texts[2].rfind("WDA_EXCLUDEFROMCAPTURE ", 0), 0u) << texts[2];
+  EXPECT_EQ(texts[3], "SCREENSHOT hooks active for PrintScreen / Win+Shift+S");
+  EXPECT_TRUE(texts[4] == "HOTKEY Alt+Space registered" || texts[4] == "HOTKEY fallback Ctrl+Alt+F") << texts[4];
+  EXPECT_TRUE(texts[5] == "LID notification registered" || texts[5] == "LID notification registration failed")
+      << texts[5];
+  EXPECT_EQ(texts[6], "INPUT pass-through: WS_EX_LAYERED + WS_EX_TRANSPARENT");
   EXPECT_EQ(run.closeAndWait(p), 0);
 }
 
