@@ -47,7 +47,10 @@ TickPlatform windowsPlatform() {
   p.loadWinmm = loadWinmmWin;
   p.findProc = findProcWin;
   p.callTimePeriod = callTimePeriodWin;
+  p.initGpuPipeline = initGpuPipeline;
   p.releaseGpuResources = releaseGpuResources;
+  p.acquireDesktopFrame = acquireDesktopFrame;
+  p.renderAndPresent = renderAndPresent;
   p.hideOverlay = hideOverlay;
   p.endScreenshotMode = endScreenshotMode;
   p.saveSettings = saveSettings;
