@@ -28,10 +28,7 @@ bool insideOutput(const OutputRect& out, IntPoint p) {
          y < static_cast<int64_t>(out.top) + out.height;
 }
 
-FloatPoint toMonitor(IntPoint p, const OutputRect& out) {
-  return FloatPoint{static_cast<float>(static_cast<int64_t>(p.x) - out.left),
-                    static_cast<float>(static_cast<int64_t>(p.y) - out.top)};
-}
+FloatPoint toMonitor(IntPoint p, const OutputRect& out) { return monitorPixels(p, IntPoint{out.left, out.top}); }
 
 // dx^2 + dy^2 > 9, exact for any two points: the differences are taken in
 // 64 bits (a jump across a very large desktop overflows 32), and squares are

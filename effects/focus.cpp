@@ -12,12 +12,6 @@
 
 namespace {
 
-// Screen pixels to monitor pixels; the difference is taken in 64 bits so
-// that far-apart desktop coordinates cannot overflow.
-float toMonitor(int32_t screen, int32_t origin) {
-  return static_cast<float>(static_cast<int64_t>(screen) - static_cast<int64_t>(origin));
-}
-
 // Shared by both directions of the toggle.
 void clearHeldSelectionAndHold(EffectState& state) {
   SelectionState& sel = state.selection;
@@ -49,7 +43,7 @@ void resetEffectForFocusOn(EffectState& state, IntPoint cursor, IntPoint origin,
   CursorState& c = state.cursor;
   c.trailSamplePos = cursor;
   c.lastMotionPos = cursor;
-  c.cursorPx = FloatPoint{toMonitor(cursor.x, origin.x), toMonitor(cursor.y, origin.y)};
+  c.cursorPx = monitorPixels(cursor, origin);
   c.lastTrailAt = 0;
   c.lastScrubAt = 0;
   c.lastMotionAt = now;

@@ -294,6 +294,15 @@ TEST(Smootherstep, ClampsAndEases) {
   for (const auto& [x, y] : rows) EXPECT_FLOAT_EQ(smootherstep(x), y) << x;
 }
 
+TEST(EffectStateRecord, MonitorPixelsDoNotOverflow) {
+  const FloatPoint p = monitorPixels(IntPoint{INT32_MAX, INT32_MIN}, IntPoint{INT32_MIN, INT32_MAX});
+  EXPECT_FLOAT_EQ(p.x, 4294967295.0f);
+  EXPECT_FLOAT_EQ(p.y, -4294967295.0f);
+  const FloatPoint q = monitorPixels(IntPoint{-1000, 400}, IntPoint{-1920, 100});
+  EXPECT_EQ(q.x, 920.0f);
+  EXPECT_EQ(q.y, 300.0f);
+}
+
 TEST(EffectStateRecord, StartsAtItsInitialValues) {
   const EffectState e;
   EXPECT_EQ(e.smart.rawWindow.kind, WindowContext);

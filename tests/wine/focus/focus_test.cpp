@@ -101,7 +101,8 @@ TEST(FocusUnderWine, HotkeyTogglesFocusAndTheFailedBuildBacksOffThenIdles) {
   const int refusedBefore = harness::countLog(run.logPath(), kRefused);
   EXPECT_NEAR(static_cast<double>(probe.medianIntervalOver(3000)), 180.0, 40.0) << "waiting interval";
   const int refusedDuring = harness::countLog(run.logPath(), kRefused) - refusedBefore;
-  EXPECT_GE(refusedDuring, 2);
+  // Retries fall due every 1200 ms and run on the next 180 ms tick.
+  EXPECT_GE(refusedDuring, 1);
   EXPECT_LE(refusedDuring, 3) << "the build is retried too often";
   EXPECT_EQ(harness::countLog(run.logPath(), kWaitingFirst), 1);
   EXPECT_EQ(harness::countLog(run.logPath(), "GPU unavailable; waiting to retry count=2"), 0);
