@@ -1,3 +1,63 @@
-#include "app/frame_tick.h"
+// The frame tick's platform: Win32 clock, cursor, timer and winmm, the GPU
+// pipeline's entry points and the window's own operations, installed before
+// wWinMain runs.
+#include <windows.h>
 
-void frameTick() {}
+#include "app/app_shell.h"
+#include "app/frame_tick.h"
+#include "app/overlay_window.h"
+#include "app/screenshot.h"
+#include "app/settings.h"
+#include "gpu/compositor.h"
+
+namespace {
+
+using TimePeriodFn = UINT(WINAPI*)(UINT);
+
+uint64_t tickCountWin() { return GetTickCount64(); }
+
+IntPoint cursorPosWin() {
+  // A failed read must give (0, 0), never whatever the point held before.
+  POINT pt = {0, 0};
+  if (!GetCursorPos(&pt)) return IntPoint{};
+  return IntPoint{static_cast<int32_t>(pt.x), static_cast<int32_t>(pt.y)};
+}
+
+void setTimerWin(void* window, uint32_t ms) { SetTimer(static_cast<HWND>(window), FrameTimerId, ms, nullptr); }
+
+void* loadWinmmWin() {
+  // Only from the system folder: a winmm.dll beside the program must not be
+  // picked up.
+  return LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+void* findProcWin(void* module, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+uint32_t callTimePeriodWin(void* entry, uint32_t periodMs) {
+  return reinterpret_cast<TimePeriodFn>(entry)(periodMs);
+}
+
+TickPlatform windowsPlatform() {
+  TickPlatform p;
+  p.tickCount = tickCountWin;
+  p.cursorPos = cursorPosWin;
+  p.setTimer = setTimerWin;
+  p.loadWinmm = loadWinmmWin;
+  p.findProc = findProcWin;
+  p.callTimePeriod = callTimePeriodWin;
+  p.initGpuPipeline = initGpuPipeline;
+  p.releaseGpuResources = releaseGpuResources;
+  p.acquireDesktopFrame = acquireDesktopFrame;
+  p.renderAndPresent = renderAndPresent;
+  p.hideOverlay = hideOverlay;
+  p.endScreenshotMode = endScreenshotMode;
+  p.saveSettings = saveSettings;
+  return p;
+}
+
+// Installed during static initialisation, before any window exists.
+const bool installed = (setTickPlatform(windowsPlatform()), true);
+
+}  // namespace

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Sets the frame timer to ms clamped to 7..1000, only when that differs from
-// the current interval.
+// the current interval. Does nothing while there is no overlay window.
 void setFrameTimer(uint32_t ms);
-// Turns the 1 ms system timer resolution on or off.
+// Turns the 1 ms system timer resolution on or off. winmm is loaded on the
+// first change; without it the program runs at the default resolution.
 void setHighTimerResolution(bool on);

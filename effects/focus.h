@@ -1,4 +1,22 @@
+// Focus on and off, the lid-open effect and the atmosphere preset command.
 #pragma once
 
-// Hotkey 101 and the tray's toggle.
+#include <cstdint>
+
+#include "effects/effect_state.h"
+
+// Hotkey 101, the tray's toggle and a double click on the tray icon.
 void toggleFocus();
+// The lid was opened (or the tray's lid test): a strong blur that clears
+// within 1300 ms, with focus on or off.
+void startLidEffect();
+// Stores preset clamped to 0..3, saves the settings and logs it.
+void setAtmospherePreset(int32_t preset);
+
+// What switching focus on resets: the cursor fields and the attention target
+// are seeded from cursor (screen pixels); origin is the covered output's
+// top-left corner.
+void resetEffectForFocusOn(EffectState& state, IntPoint cursor, IntPoint origin, uint64_t now);
+// What switching focus off resets. The trail points and the smoothed
+// attention target stay and fade out with the focus.
+void resetEffectForFocusOff(EffectState& state);

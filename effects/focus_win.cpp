@@ -1,3 +1,0 @@
-#include "effects/focus.h"
-
-void toggleFocus() {}

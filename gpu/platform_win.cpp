@@ -1,0 +1,14 @@
+// The pipeline's calls into D3DCompile and desktop duplication.
+#include <d3dcompiler.h>
+
+#include "gpu/pipeline_win.h"
+
+HRESULT platformCompileHlsl(const char* source, size_t length, const char* profile, ID3DBlob** byteCode,
+                            ID3DBlob** errors) {
+  return D3DCompile(source, length, nullptr, nullptr, nullptr, "main", profile, D3DCOMPILE_OPTIMIZATION_LEVEL3, 0,
+                    byteCode, errors);
+}
+
+HRESULT platformDuplicateOutput(IDXGIOutput1* output, ID3D11Device* device, IDXGIOutputDuplication** duplication) {
+  return output->DuplicateOutput(device, duplication);
+}

@@ -1,0 +1,113 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+
+FakeWorld fake;
+
+namespace {
+
+int winmmModuleToken;
+int beginToken;
+int endToken;
+
+bool contains(const OutputRect& r, IntPoint p) {
+  return p.x >= r.left && p.x < r.left + r.width && p.y >= r.top && p.y < r.top + r.height;
+}
+
+TickPlatform fakePlatform() {
+  TickPlatform p;
+  p.tickCount = [] { return fake.now; };
+  p.cursorPos = [] {
+    ++fake.cursorReads;
+    return fake.cursor;
+  };
+  p.setTimer = [](void*, uint32_t ms) { fake.setTimerCalls.push_back(ms); };
+  p.loadWinmm = []() -> void* {
+    ++fake.winmmLoads;
+    return fake.winmmPresent ? &winmmModuleToken : nullptr;
+  };
+  p.findProc = [](void* module, const char* name) -> void* {
+    if (module != &winmmModuleToken) return nullptr;
+    if (std::string(name) == "timeBeginPeriod") return &beginToken;
+    if (std::string(name) == "timeEndPeriod") return &endToken;
+    return nullptr;
+  };
+  p.callTimePeriod = [](void* entry, uint32_t period) -> uint32_t {
+    if (period != 1) return 97;
+    if (entry == &beginToken) {
+      ++fake.beginCalls;
+      return fake.beginResult;
+    }
+    if (entry == &endToken) ++fake.endCalls;
+    return 0;
+  };
+  p.initGpuPipeline = [] {
+    ++fake.initCalls;
+    if (!fake.buildSucceeds) return false;
+    OutputRect chosen = fake.monitors.front();
+    for (const OutputRect& m : fake.monitors) {
+      if (contains(m, fake.cursor)) chosen = m;
+    }
+    gpuPipeline.outputRect = chosen;
+    gpuPipeline.gpuReady = true;
+    gpuPipeline.frameReady = false;
+    gpuPipeline.presentFailCount = 0;
+    return true;
+  };
+  p.releaseGpuResources = [] {
+    ++fake.releaseCalls;
+    gpuPipeline.gpuReady = false;
+    gpuPipeline.frameReady = false;
+  };
+  p.acquireDesktopFrame = [] {
+    ++fake.acquireCalls;
+    if (!fake.acquireSucceeds) return false;
+    if (fake.frameArrives) gpuPipeline.frameReady = true;
+    return true;
+  };
+  p.renderAndPresent = [](uint64_t now, float lidAlpha) {
+    ++fake.presentCalls;
+    fake.lastPresentNow = now;
+    fake.lastLidAlpha = lidAlpha;
+    if (fake.presentSucceeds) {
+      gpuPipeline.presentFailCount = 0;
+      appShell.overlayVisible = true;
+      return true;
+    }
+    ++gpuPipeline.presentFailCount;
+    return false;
+  };
+  p.hideOverlay = [] {
+    ++fake.hideCalls;
+    appShell.overlayVisible = false;
+  };
+  p.endScreenshotMode = [] {
+    ++fake.endScreenshotCalls;
+    appShell.screenshotMode = false;
+    appShell.screenshotDeadline = 0;
+  };
+  p.setSemanticActive = [](bool on) { fake.semanticActiveCalls.push_back(on); };
+  p.saveSettings = [] { ++fake.saveCalls; };
+  return p;
+}
+
+int windowToken;
+
+}  // namespace
+
+void resetWorld() {
+  settings = Settings{};
+  appShell = AppShell{};
+  appShell.overlayWindow = &windowToken;
+  effectState = EffectState{};
+  gpuPipeline = GpuPipeline{};
+  fake = FakeWorld{};
+  setTickPlatform(fakePlatform());
+  setLogSink([](const char* text) { fake.log.emplace_back(text); });
+}
+
+int countLog(const std::string& text) {
+  return static_cast<int>(std::count(fake.log.begin(), fake.log.end(), text));
+}

@@ -1,0 +1,59 @@
+// A fake platform and GPU for running the real frame tick, pacing and focus
+// transitions natively, against the process-wide records.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app_shell.h"
+#include "app/frame_tick.h"
+#include "app/settings.h"
+#include "effects/effect_state.h"
+#include "gpu/compositor.h"
+
+struct FakeWorld {
+  // Clock and cursor.
+  uint64_t now = 100000;
+  IntPoint cursor;
+  int cursorReads = 0;
+
+  // Timer and winmm.
+  std::vector<uint32_t> setTimerCalls;
+  bool winmmPresent = true;
+  uint32_t beginResult = 0;
+  int winmmLoads = 0;
+  int beginCalls = 0;
+  int endCalls = 0;
+
+  // GPU: a build succeeds on the monitor under the cursor (the first one when
+  // none contains it); acquisition and presents as configured.
+  std::vector<OutputRect> monitors{OutputRect{0, 0, 1920, 1080}};
+  bool buildSucceeds = true;
+  int initCalls = 0;
+  int releaseCalls = 0;
+  bool acquireSucceeds = true;
+  bool frameArrives = true;
+  int acquireCalls = 0;
+  bool presentSucceeds = true;
+  int presentCalls = 0;
+  float lastLidAlpha = -1.0f;
+  uint64_t lastPresentNow = 0;
+
+  // Window, screenshot mode, helper link, settings file.
+  int hideCalls = 0;
+  int endScreenshotCalls = 0;
+  std::vector<bool> semanticActiveCalls;
+  int saveCalls = 0;
+
+  std::vector<std::string> log;
+};
+
+extern FakeWorld fake;
+
+// Resets the records (settings at their defaults, an overlay window, no
+// timer), the fake world and the log collector, and installs the fake.
+void resetWorld();
+
+// The log lines that equal text.
+int countLog(const std::string& text);
