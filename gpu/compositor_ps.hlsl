@@ -8,9 +8,9 @@
 // argument):
 // - terms of zero weight (window, scrub, sleep, lid, deep sleep, the blur
 //   with the focus faded out) are skipped by branches on the constants;
-// - the residual lists are walked only as far as they are filled: the
-//   constants fill their slots from the first, so an all-zero slot ends a
-//   list (the selection has its count);
+// - the residual lists are walked only as far as they are filled, in
+//   groups of 4 (ghosts: 2) entries: the constants fill their slots from the
+//   first, so an all-zero slot ends a list (the selection has its count);
 // - the smoothed samples (blur, lid) and the noise fields (cloud, fog) that
 //   a frame needs are taken in one short loop each, so that a pass whose
 //   processor runs both sides of every branch (a CPU rasteriser) still does
@@ -117,27 +117,31 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float d = lerp(dMouse, dTarget, targetBlend);
 
   float relief = 0.0;
-  [loop] for (int i = 0; i < 16; ++i) {
-    float4 t = trails[i];
-    [branch] if (t.z > 0.001) {
-      float td = distance(px, t.xy);
-      float h = 1.0 - sCurve(28.0, t.w, td);
-      relief = max(relief, h * t.z);
+  [loop] for (int g = 0; g < 16; g += 4) {
+    [unroll] for (int tj = 0; tj < 4; ++tj) {
+      float4 t = trails[g + tj];
+      [branch] if (t.z > 0.001) {
+        float td = distance(px, t.xy);
+        float h = 1.0 - sCurve(28.0, t.w, td);
+        relief = max(relief, h * t.z);
     }
-    if (all(trails[min(i + 1, 15)] == 0.0) || i == 15) break;
+    }
+    if (all(trails[min(g + 4, 15)] == 0.0) || g == 12) break;
   }
   d = max(0.0, d - relief * 260.0);
 
   // Ghosts of text selections (5) and window holds (6) clear through their
   // own terms below, not through the distance.
-  [loop] for (int gi = 0; gi < 6; ++gi) {
-    float4 gm = ghostMeta[gi];
-    [branch] if (gm.x > 0.001 && gm.z < 4.5) {
-      float gd = max(0.0, sdRoundRect(px, ghostRects[gi], gm.y));
-      float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
-      d = min(d, gd + fadeShift);
+  [loop] for (int gg = 0; gg < 6; gg += 2) {
+    [unroll] for (int gj = 0; gj < 2; ++gj) {
+      float4 gm = ghostMeta[gg + gj];
+      [branch] if (gm.x > 0.001 && gm.z < 4.5) {
+        float gd = max(0.0, sdRoundRect(px, ghostRects[gg + gj], gm.y));
+        float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
+        d = min(d, gd + fadeShift);
     }
-    if (all(ghostMeta[min(gi + 1, 5)] == 0.0) || gi == 5) break;
+    }
+    if (all(ghostMeta[min(gg + 2, 5)] == 0.0) || gg == 4) break;
   }
 
   float farRange = lerp(effectMeta.x, targetMeta.z + effectMeta.w, targetBlend);
@@ -160,13 +164,15 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float selectionClear = 0.0;
   [branch] if (selectionMeta.x > 0.001) {
     int count = (int)selectionMeta.y;
-    [loop] for (int si = 0; si < 16; ++si) {
-      [branch] if (si < count) {
-        float sd = sdRoundRect(px, selectionRects[si], selectionMeta.z);
-        float sm = 1.0 - sCurve(-5.0, 5.0, sd);
-        selectionClear = max(selectionClear, sm * selectionMeta.x);
+    [loop] for (int sg = 0; sg < 16; sg += 4) {
+      [unroll] for (int sj = 0; sj < 4; ++sj) {
+        [branch] if (sg + sj < count) {
+          float sd = sdRoundRect(px, selectionRects[sg + sj], selectionMeta.z);
+          float sm = 1.0 - sCurve(-5.0, 5.0, sd);
+          selectionClear = max(selectionClear, sm * selectionMeta.x);
       }
-      if (si + 1 >= count) break;
+      }
+      if (sg + 4 >= count) break;
     }
   }
 
@@ -179,14 +185,16 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
 
   [branch] if (scrubMeta.x != 0.0) {
     float heat = 0.0;
-    [loop] for (int hi = 0; hi < 24; ++hi) {
-      float4 hp = heatPoints[hi];
-      [branch] if (hp.z > 0.001) {
-        float hd2 = distance(px, hp.xy);
-        float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
-        heat = max(heat, hh * hp.z);
+    [loop] for (int hg = 0; hg < 24; hg += 4) {
+      [unroll] for (int hj = 0; hj < 4; ++hj) {
+        float4 hp = heatPoints[hg + hj];
+        [branch] if (hp.z > 0.001) {
+          float hd2 = distance(px, hp.xy);
+          float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
+          heat = max(heat, hh * hp.z);
       }
-      if (all(heatPoints[min(hi + 1, 23)] == 0.0) || hi == 23) break;
+      }
+      if (all(heatPoints[min(hg + 4, 23)] == 0.0) || hg == 20) break;
     }
     lod = lerp(lod, 0.0, saturate(heat * scrubMeta.x));
   }
