@@ -124,7 +124,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
         float td = distance(px, t.xy);
         float h = 1.0 - sCurve(28.0, t.w, td);
         relief = max(relief, h * t.z);
-    }
+      }
     }
     if (all(trails[min(g + 4, 15)] == 0.0) || g == 12) break;
   }
@@ -139,7 +139,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
         float gd = max(0.0, sdRoundRect(px, ghostRects[gg + gj], gm.y));
         float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
         d = min(d, gd + fadeShift);
-    }
+      }
     }
     if (all(ghostMeta[min(gg + 2, 5)] == 0.0) || gg == 4) break;
   }
@@ -170,7 +170,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
           float sd = sdRoundRect(px, selectionRects[sg + sj], selectionMeta.z);
           float sm = 1.0 - sCurve(-5.0, 5.0, sd);
           selectionClear = max(selectionClear, sm * selectionMeta.x);
-      }
+        }
       }
       if (sg + 4 >= count) break;
     }
@@ -192,7 +192,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
           float hd2 = distance(px, hp.xy);
           float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
           heat = max(heat, hh * hp.z);
-      }
+        }
       }
       if (all(heatPoints[min(hg + 4, 23)] == 0.0) || hg == 20) break;
     }
