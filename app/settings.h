@@ -2,6 +2,7 @@
 // again after every change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,19 @@ void saveSettingsTo(const IniStore& ini, const Settings& s);
 void writeIniUIntTo(const IniStore& ini, const wchar_t* section, const wchar_t* key, uint32_t value);
 // residualMs = ms clamped to 300..10000, then a full save.
 void setResidualPresetIn(const IniStore& ini, Settings& s, uint32_t ms);
+
+// The key table, for tests: section, key, whether it is a switch, and the
+// default and range as numbers of the file.
+struct SettingKeyInfo {
+  const wchar_t* section;
+  const wchar_t* key;
+  bool isBool;
+  uint32_t defaultValue;
+  uint32_t minimum;
+  uint32_t maximum;
+};
+size_t settingKeyCount();
+SettingKeyInfo settingKeyInfo(size_t index);
 
 // The log texts, exposed for tests.
 std::string settingsLoadedText(const Settings& s);
