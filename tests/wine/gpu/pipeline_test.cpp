@@ -360,4 +360,42 @@ TEST_F(GpuPipelineWine, PresentUploadsTheConstantsShowsTheOverlayAndGuardsItsZOr
   EXPECT_EQ(standin::countLog("Overlay visible: full-monitor compositor including taskbar region"), 1);
 }
 
+TEST_F(GpuPipelineWine, TaskbarGuardNotesEachNewTaskbarOnce) {
+  ASSERT_TRUE(initGpuPipeline());
+  makeFrame();
+  control.script = {Acquire::Frame};
+  ASSERT_TRUE(acquireDesktopFrame());
+  const std::string detected = "TASKBAR detected; overlay z-order guard active";
+
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Shell_TrayWnd";
+  RegisterClassW(&wc);
+  auto makeTaskbar = [&] {
+    return CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 1040, 1920, 40, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+  };
+  const bool systemTaskbar = FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+  HWND own = systemTaskbar ? nullptr : makeTaskbar();
+
+  uint64_t now = 50000;
+  ASSERT_TRUE(renderAndPresent(now, 0.0f));
+  EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), FindWindowW(L"Shell_TrayWnd", nullptr));
+  EXPECT_EQ(standin::countLog(detected), 1);
+  ASSERT_TRUE(renderAndPresent(now += 200, 0.0f));
+  EXPECT_EQ(standin::countLog(detected), 1) << "the same taskbar is not noted again";
+  if (systemTaskbar) return;  // Wine's own shell is up; it cannot be restarted from here
+
+  DestroyWindow(own);
+  ASSERT_TRUE(renderAndPresent(now += 200, 0.0f));
+  EXPECT_EQ(gpuPipeline.taskbarWindow, nullptr) << "gone: forgotten without a line";
+  EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, now) << "the overlay is still set topmost";
+  own = makeTaskbar();  // the shell restarted
+  ASSERT_TRUE(renderAndPresent(now += 200, 0.0f));
+  EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), own);
+  EXPECT_EQ(standin::countLog(detected), 2);
+  DestroyWindow(own);
+}
+
 }  // namespace
