@@ -3,9 +3,20 @@
 // for the sleep cloud, the lid effect and the deep-sleep atmosphere. All blur
 // comes from the mip chain plus a fixed 9-tap smoothing.
 //
-// Terms whose weight is zero for the whole frame (lid, sleep, scrub, the
-// blur itself with focus faded out) are skipped by a branch on the constant:
-// a lerp by exactly 0 returns its first argument, so the picture is the same.
+// Work that a zero weight makes irrelevant for the whole frame is not done,
+// and the picture stays the same (a lerp by exactly 0 returns its first
+// argument):
+// - terms of zero weight (window, scrub, sleep, lid, deep sleep, the blur
+//   with the focus faded out) are skipped by branches on the constants;
+// - the residual lists are walked only as far as they are filled, in
+//   groups of 4 (ghosts: 2) entries: the constants fill their slots from the
+//   first, so an all-zero slot ends a list (the selection has its count);
+// - the smoothed samples (blur, lid) and the noise fields (cloud, fog) that
+//   a frame needs are taken in one short loop each, so that a pass whose
+//   processor runs both sides of every branch (a CPU rasteriser) still does
+//   only the work the frame uses.
+// Loops have fixed trip counts; their early exits depend on constants only,
+// so every pixel of a frame leaves at the same iteration.
 
 Texture2D tex0 : register(t0);
 SamplerState sam0 : register(s0);
@@ -79,9 +90,6 @@ float cloudNoise(float2 p) {
   return saturate(vnoise(p) * 0.58 + vnoise(p * 2.07 + 17.3) * 0.29 + vnoise(p * 4.11 + 41.7) * 0.13);
 }
 
-float fogField(float2 p) {
-  return cloudNoise(p / 125.0);
-}
 
 float4 smoothMip(float2 uv, float lod) {
   float scale = exp2(lod);
@@ -109,24 +117,31 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float d = lerp(dMouse, dTarget, targetBlend);
 
   float relief = 0.0;
-  [unroll] for (int i = 0; i < 16; ++i) {
-    [branch] if (trails[i].z > 0.001) {
-      float td = distance(px, trails[i].xy);
-      float h = 1.0 - sCurve(28.0, trails[i].w, td);
-      relief = max(relief, h * trails[i].z);
+  [loop] for (int g = 0; g < 16; g += 4) {
+    [unroll] for (int tj = 0; tj < 4; ++tj) {
+      float4 t = trails[g + tj];
+      [branch] if (t.z > 0.001) {
+        float td = distance(px, t.xy);
+        float h = 1.0 - sCurve(28.0, t.w, td);
+        relief = max(relief, h * t.z);
+      }
     }
+    if (all(trails[min(g + 4, 15)] == 0.0) || g == 12) break;
   }
   d = max(0.0, d - relief * 260.0);
 
   // Ghosts of text selections (5) and window holds (6) clear through their
   // own terms below, not through the distance.
-  [unroll] for (int gi = 0; gi < 6; ++gi) {
-    float gs = ghostMeta[gi].x;
-    [branch] if (gs > 0.001 && ghostMeta[gi].z < 4.5) {
-      float gd = max(0.0, sdRoundRect(px, ghostRects[gi], ghostMeta[gi].y));
-      float fadeShift = (1.0 - gs) * (1.0 - gs) * 2300.0;
-      d = min(d, gd + fadeShift);
+  [loop] for (int gg = 0; gg < 6; gg += 2) {
+    [unroll] for (int gj = 0; gj < 2; ++gj) {
+      float4 gm = ghostMeta[gg + gj];
+      [branch] if (gm.x > 0.001 && gm.z < 4.5) {
+        float gd = max(0.0, sdRoundRect(px, ghostRects[gg + gj], gm.y));
+        float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
+        d = min(d, gd + fadeShift);
+      }
     }
+    if (all(ghostMeta[min(gg + 2, 5)] == 0.0) || gg == 4) break;
   }
 
   float farRange = lerp(effectMeta.x, targetMeta.z + effectMeta.w, targetBlend);
@@ -149,12 +164,15 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float selectionClear = 0.0;
   [branch] if (selectionMeta.x > 0.001) {
     int count = (int)selectionMeta.y;
-    [unroll] for (int si = 0; si < 16; ++si) {
-      [branch] if (si < count) {
-        float sd = sdRoundRect(px, selectionRects[si], selectionMeta.z);
-        float sm = 1.0 - sCurve(-5.0, 5.0, sd);
-        selectionClear = max(selectionClear, sm * selectionMeta.x);
+    [loop] for (int sg = 0; sg < 16; sg += 4) {
+      [unroll] for (int sj = 0; sj < 4; ++sj) {
+        [branch] if (sg + sj < count) {
+          float sd = sdRoundRect(px, selectionRects[sg + sj], selectionMeta.z);
+          float sm = 1.0 - sCurve(-5.0, 5.0, sd);
+          selectionClear = max(selectionClear, sm * selectionMeta.x);
+        }
       }
+      if (sg + 4 >= count) break;
     }
   }
 
@@ -167,26 +185,44 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
 
   [branch] if (scrubMeta.x != 0.0) {
     float heat = 0.0;
-    [unroll] for (int hi = 0; hi < 24; ++hi) {
-      [branch] if (heatPoints[hi].z > 0.001) {
-        float hd2 = distance(px, heatPoints[hi].xy);
-        float w = heatPoints[hi].w;
-        float hh = 1.0 - sCurve(max(2.0, w * 0.18), max(4.0, w), hd2);
-        heat = max(heat, hh * heatPoints[hi].z);
+    [loop] for (int hg = 0; hg < 24; hg += 4) {
+      [unroll] for (int hj = 0; hj < 4; ++hj) {
+        float4 hp = heatPoints[hg + hj];
+        [branch] if (hp.z > 0.001) {
+          float hd2 = distance(px, hp.xy);
+          float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
+          heat = max(heat, hh * hp.z);
+        }
       }
+      if (all(heatPoints[min(hg + 4, 23)] == 0.0) || hg == 20) break;
     }
     lod = lerp(lod, 0.0, saturate(heat * scrubMeta.x));
   }
 
-  // The sleep hole is measured from the mouse, not from the attention target.
+  // The two noise fields: the drifting cloud of the sleep hole and the static
+  // fog of deep sleep (the same noise at px / 125), each only in a frame
+  // that uses it.
   float sleepBlend = saturate(sleepMeta.x);
+  float deep = saturate(atmoMeta.x);
+  bool useCloud = sleepBlend > 0.0;
+  bool useFog = deep > 0.0001;
+  int noiseFields = (useCloud ? 1 : 0) + (useFog ? 1 : 0);
+  float cloudT = atmoMeta2.z;
+  float2 cp = (px + float2(cloudT * 5.0, -cloudT * 2.6)) / 118.0;
   float cn = 0.0;
+  float fog = 0.0;
+  [loop] for (int ni = 0; ni < 2; ++ni) {
+    bool isFog = ni == 1 || !useCloud;
+    float v = cloudNoise(isFog ? px / 125.0 : cp);
+    if (isFog) fog = v;
+    else cn = v;
+    if (ni + 1 >= noiseFields) break;
+  }
+
+  // The sleep hole is measured from the mouse, not from the attention target.
   float core = max(2.0, sleepMeta.y);
   float aperture = 0.0;
-  [branch] if (sleepBlend > 0.0) {
-    float cloudT = atmoMeta2.z;
-    float2 cp = (px + float2(cloudT * 5.0, -cloudT * 2.6)) / 118.0;
-    cn = cloudNoise(cp);
+  [branch] if (useCloud) {
     aperture = core + sleepMeta.z * (0.10 + 0.12 * cn);
     float cloudD = max(0.0, dMouse - aperture);
     float sx = saturate(cloudD / max(sleepMeta.z, 1.0));
@@ -194,17 +230,28 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     lod = lerp(lod, sleepLod, sleepBlend);
   }
 
+  // The two smoothed samples: the blur at this pixel's LOD and the lid's
+  // fixed strong blur, each only in a frame that uses it.
   float fa = saturate(focusAlpha);
+  float la = saturate(lidAlpha);
+  bool useBlur = fa > 0.0;
+  int smoothSamples = (useBlur ? 1 : 0) + (la > 0.0 ? 1 : 0);
+  float4 blurred = original;
+  float3 lidRgb = original.rgb;
+  [loop] for (int mi = 0; mi < 2; ++mi) {
+    bool isLid = mi == 1 || !useBlur;
+    float4 s = smoothMip(uv, isLid ? 5.8 : lod);
+    if (isLid) lidRgb = s.rgb;
+    else if (lod >= 0.018) blurred = s;
+    if (mi + 1 >= smoothSamples) break;
+  }
+
   float3 rgb = original.rgb;
-  [branch] if (fa > 0.0) {
-    float4 blurred = original;
-    [branch] if (lod >= 0.018) {
-      blurred = smoothMip(uv, lod);
-    }
+  [branch] if (useBlur) {
     rgb = lerp(original.rgb, blurred.rgb, fa);
   }
 
-  [branch] if (sleepBlend > 0.0) {
+  [branch] if (useCloud) {
     float edgeIn = sCurve(max(0.0, aperture - core * 0.35), aperture + max(18.0, sleepMeta.z * 0.18), dMouse);
     float edgeOut = 1.0 - sCurve(aperture + max(25.0, sleepMeta.z * 0.10), aperture + max(80.0, sleepMeta.z * 0.58), dMouse);
     float cloudRing = saturate(edgeIn * edgeOut * (0.55 + 0.65 * cn)) * sleepBlend;
@@ -214,14 +261,11 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
 
   // The lid effect does not carry the focus fade: it shows with focus off.
-  float la = saturate(lidAlpha);
   [branch] if (la > 0.0) {
-    float3 lidRgb = smoothMip(uv, 5.8).rgb;
     rgb = lerp(rgb, lidRgb, la);
   }
 
-  float deep = saturate(atmoMeta.x);
-  [branch] if (deep > 0.0001) {
+  [branch] if (useFog) {
     float preset = atmoMeta.y;
     float darkness = saturate(atmoMeta.z);
     float fogAmt = saturate(atmoMeta.w);
@@ -229,7 +273,6 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     float keep = saturate(reveal * atmoMeta2.y);
     float gray = luma(rgb);
     float3 grayRgb = float3(gray, gray, gray);
-    float fog = fogField(px);
     float3 base = rgb;
     if (preset < 0.5) {
       float mist = gray * (0.78 + fog * 0.18) + fog * 0.025;

@@ -79,6 +79,7 @@ bool readBackHalfResFrame(std::vector<uint32_t>& pixels) {
 
 bool updateShaderConstants(uint64_t now, float lidAlpha) {
   GpuPipeline& g = gpuPipeline;
+  if (!g.context || !g.constantBuffer) return false;
   D3D11_MAPPED_SUBRESOURCE mapped;
   std::memset(&mapped, 0, sizeof(mapped));
   const HRESULT hr = g.context->Map(g.constantBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);

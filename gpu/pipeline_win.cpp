@@ -6,12 +6,11 @@
 
 #include "app/app_shell.h"
 #include "app/log.h"
+#include "app/overlay_window.h"
 #include "effects/effect_state.h"
 #include "gpu/compositor.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
-
-void hideOverlay();
 
 namespace {
 

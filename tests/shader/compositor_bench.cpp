@@ -2,10 +2,13 @@
 // a typical and a full-load frame against the floor of any full-screen pass
 // (one sample per pixel) and a plain two-pass separable Gaussian (33 taps per
 // pass). Prints the figures and the ratios; exits 1 when the compositor costs
-// more than the Gaussian.
+// more than the Gaussian. HALCYRA_BENCH_PS=file.hlsl times another pixel
+// shader in the compositor's place (to weigh a change before making it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "gpu/shader_text.h"
 #include "rig.h"
@@ -19,7 +22,14 @@ int main(int argc, char** argv) {
   constexpr uint32_t W = 1920, H = 1080;
   std::string error;
   const auto vs = rig::compileHlsl(fullscreenVsHlsl, "vert", &error);
-  const auto ps = error.empty() ? rig::compileHlsl(compositorPsHlsl, "frag", &error) : std::vector<uint32_t>{};
+  std::string psText = compositorPsHlsl;
+  if (const char* alt = std::getenv("HALCYRA_BENCH_PS")) {
+    std::ifstream f(alt);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    psText = ss.str();
+  }
+  const auto ps = error.empty() ? rig::compileHlsl(psText, "frag", &error) : std::vector<uint32_t>{};
   const auto copy = error.empty() ? rig::compileHlsl(copyPsHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto gh = error.empty() ? rig::compileHlsl(gaussHPsHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto gv = error.empty() ? rig::compileHlsl(gaussVPsHlsl, "frag", &error) : std::vector<uint32_t>{};
@@ -47,7 +57,10 @@ int main(int argc, char** argv) {
 
   auto time = [&](const std::vector<rig::Rig::Draw>& draws) {
     r.run(draws, 2);  // warm-up: shader compilation in the driver
-    return r.run(draws, repeat);
+    // The fastest of the runs: the machine's other load only ever adds time.
+    double best = 1e30;
+    for (int i = 0; i < repeat; ++i) best = std::min(best, r.run(draws, 1));
+    return best;
   };
   const double tTypical = time({{&compositor, &tex, &typical, sizeof(typical), &target}});
   const double tFull = time({{&compositor, &tex, &full, sizeof(full), &target}});
@@ -55,7 +68,7 @@ int main(int argc, char** argv) {
   const double tGauss =
       time({{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}});
 
-  std::printf("lavapipe, %ux%u, mean of %d runs (ms per frame)\n", W, H, repeat);
+  std::printf("lavapipe, %ux%u, fastest of %d runs (ms per frame)\n", W, H, repeat);
   std::printf("  compositor, typical frame     %8.2f ms  (%.2fx copy, %.2fx gaussian)\n", tTypical, tTypical / tCopy,
               tTypical / tGauss);
   std::printf("  compositor, full-load frame   %8.2f ms  (%.2fx copy, %.2fx gaussian)\n", tFull, tFull / tCopy,

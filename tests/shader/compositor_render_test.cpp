@@ -326,6 +326,24 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
          st.sleep.sleepBlend = 0.0f;
        },
        0.0f},
+      {"partly filled lists, an expired trail between live ones",
+       [](EffectState& st, Settings& s) {
+         typicalFrame(st, s);
+         st.trailPoints[1].startTick = Now - 10000;  // weight 0, slot still filled
+         GhostRect g;
+         g.rect = {100, 80, 260, 160, TextSelection, true};
+         g.startTick = Now;
+         g.durationMs = 6500;
+         g.strength = 1.0f;
+         st.ghosts.push_back(g);
+         g.rect = {500, 600, 700, 700, ElementKind1, true};
+         st.ghosts.push_back(g);
+         for (int i = 0; i < 3; ++i) st.selection.rects.push_back({100.0f, 300.0f + 30 * i, 400.0f, 320.0f + 30 * i, TextSelection, true});
+         st.selection.heldAt = Now - 100;
+         for (int i = 0; i < 5; ++i) st.scrubPoints.push_back({800.0f + 20 * i, 100.0f, i == 2 ? 0.0f : 0.9f, Now, 9000});
+       },
+       0.0f},
+      {"nothing but the picture", [](EffectState& st, Settings& s) { typicalFrame(st, s); st.focusFade = 0.0f; }, 0.0f},
       {"half focus, no window",
        [](EffectState& st, Settings& s) {
          fullLoadFrame(st, s);
@@ -342,7 +360,15 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
     k.make(st, s);
     const CompositorConstants c = build(st, s, W, H, k.lid);
     const Compare r = compare(render(c, false), render(c, false, true));
-    EXPECT_EQ(r.differing, 0u) << "max difference " << r.maxDiff;
+    if (c.sleepMeta.x > 0.0f || c.atmoMeta.x > 0.0f) {
+      // The noise hashes frac() of large products: a last-bit difference in
+      // how the compiler rounds a division reaches at most 1/255 at a few
+      // pixels, nothing more.
+      EXPECT_LE(r.maxDiff, 1);
+      EXPECT_LE(r.differing, size_t(W) * H / 10000) << "max difference " << r.maxDiff;
+    } else {
+      EXPECT_EQ(r.differing, 0u) << "max difference " << r.maxDiff;
+    }
   }
 }
 

@@ -1,0 +1,231 @@
+#include "standins.h"
+
+#include <d3dcompiler.h>
+
+#include <cstring>
+
+#include "app/app_shell.h"
+#include "app/log.h"
+#include "app/settings.h"
+#include "gpu/compositor.h"
+#include "gpu/pipeline_win.h"
+
+// The application shell's pieces that the glue calls.
+Settings settings;
+
+void hideOverlay() {
+  standin::control.hideOverlayCalls += 1;
+  ShowWindow(static_cast<HWND>(appShell.overlayWindow), SW_HIDE);
+  appShell.overlayVisible = false;
+  writeLog("Overlay hidden");
+}
+
+namespace standin {
+
+Control control;
+
+std::vector<std::string>& logLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+int countLog(const std::string& text) {
+  int n = 0;
+  for (const auto& l : logLines()) n += l == text;
+  return n;
+}
+
+bool logHas(const std::string& text) { return countLog(text) > 0; }
+
+void reset() {
+  control = Control{};
+  logLines().clear();
+  setLogSink([](const char* text) { logLines().emplace_back(text); });
+}
+
+namespace {
+
+// A frame resource that is not a texture, or a texture's stand-in wrapper.
+class FakeResource : public IDXGIResource {
+ public:
+  explicit FakeResource(ID3D11Texture2D* texture) : texture_(texture) {
+    if (texture_) texture_->AddRef();
+    control.heldFrames += 1;
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == __uuidof(ID3D11Texture2D) && texture_) return texture_->QueryInterface(riid, out);
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIResource)) {
+      AddRef();
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) {
+      if (texture_) texture_->Release();
+      control.heldFrames -= 1;
+      delete this;
+    }
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetUsage(DXGI_USAGE*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetEvictionPriority(UINT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetEvictionPriority(UINT*) override { return E_NOTIMPL; }
+
+ private:
+  virtual ~FakeResource() = default;
+  ULONG refs_ = 1;
+  ID3D11Texture2D* texture_;
+};
+
+// Desktop duplication as the pipeline uses it: a mode description, frames
+// on demand, and ReleaseFrame.
+class FakeDuplication : public IDXGIOutputDuplication {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIOutputDuplication)) {
+      AddRef();
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) {
+      control.duplicationDestroyed = true;
+      control.swapChainGoneFirst = gpuPipeline.swapChain == nullptr;
+      control.textureGoneFirst = gpuPipeline.captureTexture == nullptr && gpuPipeline.constantBuffer == nullptr;
+      control.deviceStillThere = gpuPipeline.device != nullptr && gpuPipeline.output1 != nullptr;
+      delete this;
+    }
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
+  void STDMETHODCALLTYPE GetDesc(DXGI_OUTDUPL_DESC* desc) override {
+    std::memset(desc, 0, sizeof(*desc));
+    desc->ModeDesc.Width = control.modeWidth;
+    desc->ModeDesc.Height = control.modeHeight;
+    desc->ModeDesc.Format = control.modeFormat;
+    desc->Rotation = DXGI_MODE_ROTATION_IDENTITY;
+  }
+  HRESULT STDMETHODCALLTYPE AcquireNextFrame(UINT timeout, DXGI_OUTDUPL_FRAME_INFO* info,
+                                             IDXGIResource** resource) override {
+    control.acquireCalls += 1;
+    control.lastTimeout = timeout;
+    *resource = nullptr;
+    Acquire next = Acquire::Timeout;
+    if (!control.script.empty()) {
+      next = control.script.front();
+      control.script.pop_front();
+    }
+    switch (next) {
+      case Acquire::Timeout: return DXGI_ERROR_WAIT_TIMEOUT;
+      case Acquire::AccessLost: return DXGI_ERROR_ACCESS_LOST;
+      case Acquire::Fail: return DXGI_ERROR_INVALID_CALL;
+      case Acquire::Frame: *resource = new FakeResource(control.frame); break;
+      case Acquire::NotATexture: *resource = new FakeResource(nullptr); break;
+    }
+    if (info) info->AccumulatedFrames = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetFrameDirtyRects(UINT, RECT*, UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFrameMoveRects(UINT, DXGI_OUTDUPL_MOVE_RECT*, UINT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFramePointerShape(UINT, void*, UINT*, DXGI_OUTDUPL_POINTER_SHAPE_INFO*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE MapDesktopSurface(DXGI_MAPPED_RECT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnMapDesktopSurface() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ReleaseFrame() override {
+    control.releaseFrameCalls += 1;
+    return S_OK;
+  }
+
+ private:
+  virtual ~FakeDuplication() = default;
+  ULONG refs_ = 1;
+};
+
+// Small shaders Wine's compiler accepts, with the compositor's bindings:
+// the pass draws the captured frame unchanged.
+const char* const StandInVs =
+    "struct O { float4 p : SV_POSITION; float2 uv : TEXCOORD0; };\n"
+    "O main(uint id : SV_VertexID) {\n"
+    "  O o;\n"
+    "  float2 q = float2((float)((id << 1) & 2), (float)(id & 2));\n"
+    "  o.uv = q;\n"
+    "  o.p = float4(q.x * 2.0 - 1.0, q.y * -2.0 + 1.0, 0.0, 1.0);\n"
+    "  return o;\n"
+    "}\n";
+const char* const StandInPs =
+    "Texture2D tex0 : register(t0);\n"
+    "SamplerState sam0 : register(s0);\n"
+    "float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {\n"
+    "  return tex0.Sample(sam0, uv);\n"
+    "}\n";
+
+// An error blob as the compiler makes one.
+class TextBlob : public ID3D10Blob {
+ public:
+  explicit TextBlob(std::string text) : text_(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(ID3D10Blob)) {
+      AddRef();
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return text_.data(); }
+  SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return text_.size(); }  // no NUL, as may happen
+
+ private:
+  virtual ~TextBlob() = default;
+  ULONG refs_ = 1;
+  std::string text_;
+};
+
+}  // namespace
+}  // namespace standin
+
+HRESULT platformCompileHlsl(const char* source, size_t length, const char* profile, ID3DBlob** byteCode,
+                            ID3DBlob** errors) {
+  if (standin::control.compileFails) {
+    *byteCode = nullptr;
+    *errors = new standin::TextBlob("compositor.hlsl(12,3): error X3004: undeclared identifier 'q'");
+    return E_FAIL;
+  }
+  const bool vertex = std::strcmp(profile, "vs_4_0") == 0;
+  (vertex ? standin::control.vsSource : standin::control.psSource) = source;
+  const char* text = vertex ? standin::StandInVs : standin::StandInPs;
+  return D3DCompile(text, std::strlen(text), nullptr, nullptr, nullptr, "main", profile, 0, 0, byteCode, errors);
+}
+
+HRESULT platformDuplicateOutput(IDXGIOutput1*, ID3D11Device*, IDXGIOutputDuplication** duplication) {
+  *duplication = nullptr;
+  if (FAILED(standin::control.duplicateResult)) return standin::control.duplicateResult;
+  *duplication = new standin::FakeDuplication();
+  return S_OK;
+}
