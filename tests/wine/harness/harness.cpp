@@ -230,8 +230,16 @@ std::optional<MessageBoxInfo> findMessageBox(DWORD pid, const std::wstring& capt
 }
 
 std::optional<MessageBoxInfo> waitForMessageBox(DWORD pid, const std::wstring& caption, DWORD timeoutMs) {
+  // A box exists before its controls are filled in; it is ready to be read
+  // and answered once it is shown.
   std::optional<MessageBoxInfo> box;
-  waitUntil([&] { return (box = findMessageBox(pid, caption)).has_value(); }, timeoutMs);
+  waitUntil(
+      [&] {
+        box = findMessageBox(pid, caption);
+        return box.has_value() && IsWindowVisible(box->window);
+      },
+      timeoutMs);
+  if (box && !IsWindowVisible(box->window)) box.reset();
   return box;
 }
 
