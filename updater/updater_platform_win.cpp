@@ -190,45 +190,26 @@ bool verifySignature(const uint8_t (&publicKey)[64], const std::vector<uint8_t>&
                      const std::vector<uint8_t>& signature) {
   if (payload.empty() || signature.size() != kSignatureBytes) return false;
 
+  uint8_t digest[32] = {};
+  if (!sha256(payload.data(), payload.size(), digest)) return false;
+
   // ECCPUBLICBLOB: magic "ECS1", key length 32, then X and Y.
   uint8_t blob[sizeof(BCRYPT_ECCKEY_BLOB) + 64] = {};
   BCRYPT_ECCKEY_BLOB header = {BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
   memcpy(blob, &header, sizeof header);
   memcpy(blob + sizeof header, publicKey, 64);
 
+  // Only a success of the verification itself passes; a skipped step leaves
+  // the status at its failure value.
   NTSTATUS status = kNotRun;
   BCRYPT_ALG_HANDLE ecdsa = nullptr;
-  BCRYPT_ALG_HANDLE sha = nullptr;
   BCRYPT_KEY_HANDLE key = nullptr;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  DWORD objectLength = 0;
-  std::vector<uint8_t> hashObject;
-  uint8_t digest[32] = {};
-
   status = BCryptOpenAlgorithmProvider(&ecdsa, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0);
   if (!BCRYPT_SUCCESS(status)) ecdsa = nullptr;
   if (BCRYPT_SUCCESS(status)) {
     status = BCryptImportKeyPair(ecdsa, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key, blob, sizeof blob, 0);
     if (!BCRYPT_SUCCESS(status)) key = nullptr;
   }
-  if (BCRYPT_SUCCESS(status)) {
-    status = BCryptOpenAlgorithmProvider(&sha, BCRYPT_SHA256_ALGORITHM, nullptr, 0);
-    if (!BCRYPT_SUCCESS(status)) sha = nullptr;
-  }
-  if (BCRYPT_SUCCESS(status)) {
-    ULONG got = 0;
-    status = BCryptGetProperty(sha, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&objectLength),
-                               sizeof objectLength, &got, 0);
-  }
-  if (BCRYPT_SUCCESS(status)) {
-    hashObject.assign(objectLength, 0);
-    status = BCryptCreateHash(sha, &hash, hashObject.data(), objectLength, nullptr, 0, 0);
-    if (!BCRYPT_SUCCESS(status)) hash = nullptr;
-  }
-  if (BCRYPT_SUCCESS(status)) {
-    status = BCryptHashData(hash, const_cast<PUCHAR>(payload.data()), static_cast<ULONG>(payload.size()), 0);
-  }
-  if (BCRYPT_SUCCESS(status)) status = BCryptFinishHash(hash, digest, sizeof digest, 0);
   bool verified = false;
   if (BCRYPT_SUCCESS(status)) {
     status = BCryptVerifySignature(key, nullptr, digest, sizeof digest, const_cast<PUCHAR>(signature.data()),
@@ -236,9 +217,7 @@ bool verifySignature(const uint8_t (&publicKey)[64], const std::vector<uint8_t>&
     verified = BCRYPT_SUCCESS(status);
   }
 
-  if (hash) BCryptDestroyHash(hash);
   if (key) BCryptDestroyKey(key);
-  if (sha) BCryptCloseAlgorithmProvider(sha, 0);
   if (ecdsa) BCryptCloseAlgorithmProvider(ecdsa, 0);
   return verified;
 }
