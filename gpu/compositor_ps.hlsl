@@ -14,7 +14,11 @@
 // - the smoothed samples (blur, lid) and the noise fields (cloud, fog) that
 //   a frame needs are taken in one short loop each, so that a pass whose
 //   processor runs both sides of every branch (a CPU rasteriser) still does
-//   only the work the frame uses.
+//   only the work the frame uses; the fog is only read by the mist preset;
+// - with the sleep blend full, the sleep hole's LOD replaces the LOD built
+//   from the attention distance and the residuals (lerp by exactly 1), so
+//   the residual lists stop after their first group and that LOD is taken
+//   as it is.
 // Loops have fixed trip counts; their early exits depend on constants only,
 // so every pixel of a frame leaves at the same iteration.
 
@@ -116,6 +120,9 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float targetBlend = saturate(targetMeta.x);
   float d = lerp(dMouse, dTarget, targetBlend);
 
+  // In a frame whose sleep blend is full, the sleep hole replaces the LOD
+  // built here, so the residual lists are not walked past their first group.
+  bool asleep = saturate(sleepMeta.x) >= 1.0;
   float relief = 0.0;
   [loop] for (int g = 0; g < 16; g += 4) {
     [unroll] for (int tj = 0; tj < 4; ++tj) {
@@ -126,7 +133,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
         relief = max(relief, h * t.z);
       }
     }
-    if (all(trails[min(g + 4, 15)] == 0.0) || g == 12) break;
+    if (asleep || all(trails[min(g + 4, 15)] == 0.0) || g == 12) break;
   }
   d = max(0.0, d - relief * 260.0);
 
@@ -141,7 +148,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
         d = min(d, gd + fadeShift);
       }
     }
-    if (all(ghostMeta[min(gg + 2, 5)] == 0.0) || gg == 4) break;
+    if (asleep || all(ghostMeta[min(gg + 2, 5)] == 0.0) || gg == 4) break;
   }
 
   float farRange = lerp(effectMeta.x, targetMeta.z + effectMeta.w, targetBlend);
@@ -172,7 +179,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
           selectionClear = max(selectionClear, sm * selectionMeta.x);
         }
       }
-      if (sg + 4 >= count) break;
+      if (asleep || sg + 4 >= count) break;
     }
   }
 
@@ -194,7 +201,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
           heat = max(heat, hh * hp.z);
         }
       }
-      if (all(heatPoints[min(hg + 4, 23)] == 0.0) || hg == 20) break;
+      if (asleep || all(heatPoints[min(hg + 4, 23)] == 0.0) || hg == 20) break;
     }
     lod = lerp(lod, 0.0, saturate(heat * scrubMeta.x));
   }
@@ -206,7 +213,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float deep = saturate(atmoMeta.x);
   bool useCloud = sleepBlend > 0.0;
   bool useFog = deep > 0.0001;
-  int noiseFields = (useCloud ? 1 : 0) + (useFog ? 1 : 0);
+  int noiseFields = (useCloud ? 1 : 0) + (useFog && atmoMeta.y < 0.5 ? 1 : 0);
   float cloudT = atmoMeta2.z;
   float2 cp = (px + float2(cloudT * 5.0, -cloudT * 2.6)) / 118.0;
   float cn = 0.0;
@@ -227,7 +234,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     float cloudD = max(0.0, dMouse - aperture);
     float sx = saturate(cloudD / max(sleepMeta.z, 1.0));
     float sleepLod = pow(S5(sx), 0.90) * sleepMeta.w;
-    lod = lerp(lod, sleepLod, sleepBlend);
+    lod = asleep ? sleepLod : lerp(lod, sleepLod, sleepBlend);
   }
 
   // The two smoothed samples: the blur at this pixel's LOD and the lid's

@@ -312,6 +312,20 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
       {"full load", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); }, 0.6f},
       {"full load, lid 0", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); }, 0.0f},
       {"focus faded out, lid", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); st.focusFade = 0.0f; }, 0.3f},
+      {"asleep over full lists, no deep sleep",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         st.sleep.deepBlend = 0.0f;
+       },
+       0.0f},
+      {"nearly asleep over full lists", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); st.sleep.sleepBlend = 0.99f; },
+       0.6f},
+      {"deep gradient, asleep (the fog is not read)",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         s.preset = 2;
+       },
+       0.0f},
       {"sleep only",
        [](EffectState& st, Settings& s) {
          typicalFrame(st, s);
