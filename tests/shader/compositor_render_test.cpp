@@ -357,6 +357,22 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
          for (int i = 0; i < 5; ++i) st.scrubPoints.push_back({800.0f + 20 * i, 100.0f, i == 2 ? 0.0f : 0.9f, Now, 9000});
        },
        0.0f},
+      {"many ghosts and selection rectangles, few trail and heat points",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         st.sleep = SleepState{};
+         st.trailPoints.resize(1);
+         st.scrubPoints.resize(2);
+       },
+       0.0f},
+      {"many trail and heat points, few ghosts and selection rectangles",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         st.sleep = SleepState{};
+         st.ghosts.resize(1);
+         st.selection.rects.resize(2);
+       },
+       0.0f},
       {"nothing but the picture", [](EffectState& st, Settings& s) { typicalFrame(st, s); st.focusFade = 0.0f; }, 0.0f},
       {"half focus, no window",
        [](EffectState& st, Settings& s) {
