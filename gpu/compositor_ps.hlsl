@@ -8,13 +8,19 @@
 // argument):
 // - terms of zero weight (window, scrub, sleep, lid, deep sleep, the blur
 //   with the focus faded out) are skipped by branches on the constants;
-// - the residual lists are walked only as far as they are filled, in
-//   groups of 4 (ghosts: 2) entries: the constants fill their slots from the
-//   first, so an all-zero slot ends a list (the selection has its count);
+// - the residual lists are walked only as far as they are filled, in two
+//   walks (trail points with ghosts, selection rectangles with heat points)
+//   of a few entries of each list a round: the constants fill their slots
+//   from the first, so an all-zero slot ends a list (the selection has its
+//   count). Each list keeps its own maximum (ghosts: minimum), which does
+//   not depend on the order in which its entries are taken;
 // - the smoothed samples (blur, lid) and the noise fields (cloud, fog) that
 //   a frame needs are taken in one short loop each, so that a pass whose
 //   processor runs both sides of every branch (a CPU rasteriser) still does
-//   only the work the frame uses.
+//   only the work the frame uses; the fog is only read by the mist preset;
+// - with the sleep blend full, the sleep hole's LOD replaces the LOD built
+//   from the attention distance and the residuals (lerp by exactly 1), so
+//   both walks stop after their first round and that LOD is taken as it is.
 // Loops have fixed trip counts; their early exits depend on constants only,
 // so every pixel of a frame leaves at the same iteration.
 
@@ -116,33 +122,39 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float targetBlend = saturate(targetMeta.x);
   float d = lerp(dMouse, dTarget, targetBlend);
 
+  // In a frame whose sleep blend is full, the sleep hole replaces the LOD
+  // built here, so the residual walks stop after their first round.
+  bool asleep = saturate(sleepMeta.x) >= 1.0;
+
+  // Trail points and ghosts in one walk of four points and two ghosts a
+  // round (four rounds for full lists).
   float relief = 0.0;
-  [loop] for (int g = 0; g < 16; g += 4) {
+  float ghostD = 3.0e38;
+  [loop] for (int g = 0; g < 4; ++g) {
     [unroll] for (int tj = 0; tj < 4; ++tj) {
-      float4 t = trails[g + tj];
+      float4 t = trails[g * 4 + tj];
       [branch] if (t.z > 0.001) {
         float td = distance(px, t.xy);
         float h = 1.0 - sCurve(28.0, t.w, td);
         relief = max(relief, h * t.z);
       }
     }
-    if (all(trails[min(g + 4, 15)] == 0.0) || g == 12) break;
-  }
-  d = max(0.0, d - relief * 260.0);
-
-  // Ghosts of text selections (5) and window holds (6) clear through their
-  // own terms below, not through the distance.
-  [loop] for (int gg = 0; gg < 6; gg += 2) {
+    // Ghosts of text selections (5) and window holds (6) clear through their
+    // own terms below, not through the distance.
     [unroll] for (int gj = 0; gj < 2; ++gj) {
-      float4 gm = ghostMeta[gg + gj];
-      [branch] if (gm.x > 0.001 && gm.z < 4.5) {
-        float gd = max(0.0, sdRoundRect(px, ghostRects[gg + gj], gm.y));
+      int gi = min(g * 2 + gj, 5);
+      float4 gm = ghostMeta[gi];
+      [branch] if (g < 3 && gm.x > 0.001 && gm.z < 4.5) {
+        float gd = max(0.0, sdRoundRect(px, ghostRects[gi], gm.y));
         float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
-        d = min(d, gd + fadeShift);
+        ghostD = min(ghostD, gd + fadeShift);
       }
     }
-    if (all(ghostMeta[min(gg + 2, 5)] == 0.0) || gg == 4) break;
+    bool trailsDone = g == 3 || all(trails[min(g * 4 + 4, 15)] == 0.0);
+    bool ghostsDone = g >= 2 || all(ghostMeta[min(g * 2 + 2, 5)] == 0.0);
+    if (asleep || (trailsDone && ghostsDone)) break;
   }
+  d = min(max(0.0, d - relief * 260.0), ghostD);
 
   float farRange = lerp(effectMeta.x, targetMeta.z + effectMeta.w, targetBlend);
   float x = saturate(d / max(farRange, 120.0));
@@ -161,19 +173,32 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     lod = lerp(lod, hierarchicalLod, windowBlend);
   }
 
+  // Held selection rectangles and scrub heat points in one walk of three
+  // rectangles and four points a round (six rounds for full lists).
+  int count = selectionMeta.x > 0.001 ? (int)selectionMeta.y : 0;
+  bool scrubbing = scrubMeta.x != 0.0;
   float selectionClear = 0.0;
-  [branch] if (selectionMeta.x > 0.001) {
-    int count = (int)selectionMeta.y;
-    [loop] for (int sg = 0; sg < 16; sg += 4) {
-      [unroll] for (int sj = 0; sj < 4; ++sj) {
-        [branch] if (sg + sj < count) {
-          float sd = sdRoundRect(px, selectionRects[sg + sj], selectionMeta.z);
-          float sm = 1.0 - sCurve(-5.0, 5.0, sd);
-          selectionClear = max(selectionClear, sm * selectionMeta.x);
-        }
+  float heat = 0.0;
+  [loop] for (int sh = 0; sh < 6; ++sh) {
+    [unroll] for (int sj = 0; sj < 3; ++sj) {
+      int si = sh * 3 + sj;
+      [branch] if (si < count) {
+        float sd = sdRoundRect(px, selectionRects[min(si, 15)], selectionMeta.z);
+        float sm = 1.0 - sCurve(-5.0, 5.0, sd);
+        selectionClear = max(selectionClear, sm * selectionMeta.x);
       }
-      if (sg + 4 >= count) break;
     }
+    [unroll] for (int hj = 0; hj < 4; ++hj) {
+      float4 hp = heatPoints[sh * 4 + hj];
+      [branch] if (scrubbing && hp.z > 0.001) {
+        float hd2 = distance(px, hp.xy);
+        float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
+        heat = max(heat, hh * hp.z);
+      }
+    }
+    bool selectionDone = sh * 3 + 3 >= count;
+    bool heatDone = !scrubbing || sh == 5 || all(heatPoints[min(sh * 4 + 4, 23)] == 0.0);
+    if (asleep || (selectionDone && heatDone)) break;
   }
 
   float windowHoldClear = 0.0;
@@ -183,19 +208,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
   lod = lerp(lod, 0.0, saturate(max(selectionClear, windowHoldClear)));
 
-  [branch] if (scrubMeta.x != 0.0) {
-    float heat = 0.0;
-    [loop] for (int hg = 0; hg < 24; hg += 4) {
-      [unroll] for (int hj = 0; hj < 4; ++hj) {
-        float4 hp = heatPoints[hg + hj];
-        [branch] if (hp.z > 0.001) {
-          float hd2 = distance(px, hp.xy);
-          float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
-          heat = max(heat, hh * hp.z);
-        }
-      }
-      if (all(heatPoints[min(hg + 4, 23)] == 0.0) || hg == 20) break;
-    }
+  [branch] if (scrubbing) {
     lod = lerp(lod, 0.0, saturate(heat * scrubMeta.x));
   }
 
@@ -206,7 +219,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float deep = saturate(atmoMeta.x);
   bool useCloud = sleepBlend > 0.0;
   bool useFog = deep > 0.0001;
-  int noiseFields = (useCloud ? 1 : 0) + (useFog ? 1 : 0);
+  int noiseFields = (useCloud ? 1 : 0) + (useFog && atmoMeta.y < 0.5 ? 1 : 0);
   float cloudT = atmoMeta2.z;
   float2 cp = (px + float2(cloudT * 5.0, -cloudT * 2.6)) / 118.0;
   float cn = 0.0;
@@ -227,7 +240,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     float cloudD = max(0.0, dMouse - aperture);
     float sx = saturate(cloudD / max(sleepMeta.z, 1.0));
     float sleepLod = pow(S5(sx), 0.90) * sleepMeta.w;
-    lod = lerp(lod, sleepLod, sleepBlend);
+    lod = asleep ? sleepLod : lerp(lod, sleepLod, sleepBlend);
   }
 
   // The two smoothed samples: the blur at this pixel's LOD and the lid's

@@ -312,6 +312,20 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
       {"full load", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); }, 0.6f},
       {"full load, lid 0", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); }, 0.0f},
       {"focus faded out, lid", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); st.focusFade = 0.0f; }, 0.3f},
+      {"asleep over full lists, no deep sleep",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         st.sleep.deepBlend = 0.0f;
+       },
+       0.0f},
+      {"nearly asleep over full lists", [](EffectState& st, Settings& s) { fullLoadFrame(st, s); st.sleep.sleepBlend = 0.99f; },
+       0.6f},
+      {"deep gradient, asleep (the fog is not read)",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         s.preset = 2;
+       },
+       0.0f},
       {"sleep only",
        [](EffectState& st, Settings& s) {
          typicalFrame(st, s);
@@ -341,6 +355,22 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
          for (int i = 0; i < 3; ++i) st.selection.rects.push_back({100.0f, 300.0f + 30 * i, 400.0f, 320.0f + 30 * i, TextSelection, true});
          st.selection.heldAt = Now - 100;
          for (int i = 0; i < 5; ++i) st.scrubPoints.push_back({800.0f + 20 * i, 100.0f, i == 2 ? 0.0f : 0.9f, Now, 9000});
+       },
+       0.0f},
+      {"many ghosts and selection rectangles, few trail and heat points",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         st.sleep = SleepState{};
+         st.trailPoints.resize(1);
+         st.scrubPoints.resize(2);
+       },
+       0.0f},
+      {"many trail and heat points, few ghosts and selection rectangles",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         st.sleep = SleepState{};
+         st.ghosts.resize(1);
+         st.selection.rects.resize(2);
        },
        0.0f},
       {"nothing but the picture", [](EffectState& st, Settings& s) { typicalFrame(st, s); st.focusFade = 0.0f; }, 0.0f},
