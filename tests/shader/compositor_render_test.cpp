@@ -326,6 +326,14 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
          s.preset = 2;
        },
        0.0f},
+      {"falling asleep in the mist: the cloud and the fog both read",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         s.preset = 0;
+         s.fog = 1.0f;
+         st.sleep.sleepBlend = 0.8f;
+       },
+       0.0f},
       {"sleep only",
        [](EffectState& st, Settings& s) {
          typicalFrame(st, s);
