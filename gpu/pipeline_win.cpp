@@ -24,8 +24,8 @@ bool fail(const char* step, HRESULT hr) {
   return false;
 }
 
-// Finds the adapter and output whose monitor is `monitor`; both keep the
-// reference the enumeration gave.
+}  // namespace
+
 void findOutputForMonitor(GpuPipeline& g, HMONITOR monitor) {
   for (UINT a = 0; a < MaxAdapters; ++a) {
     IDXGIAdapter1* adapter = nullptr;
@@ -50,6 +50,8 @@ void findOutputForMonitor(GpuPipeline& g, HMONITOR monitor) {
     safeRelease(&adapter);
   }
 }
+
+namespace {
 
 // The adapter's name in UTF-8, shortened at a character boundary to fit
 // `size` bytes with its terminator.

@@ -9,6 +9,14 @@
 #include <d3dcommon.h>
 #include <dxgi1_2.h>
 
+struct GpuPipeline;
+
+// Finds, on g.factory, the adapter and output whose monitor is `monitor` and
+// stores both in g with the reference the enumeration gave; leaves both null
+// when none matches. A repeating enumeration error ends the search after 16
+// adapters and 16 outputs per adapter.
+void findOutputForMonitor(GpuPipeline& g, HMONITOR monitor);
+
 // The one way an interface pointer of the pipeline is let go.
 template <class T>
 void safeRelease(T** p) {

@@ -108,13 +108,14 @@ class CompositorShader : public ::testing::Test {
  protected:
   static const std::vector<uint32_t>& fragmentSpirv() { return shared_->ps; }
   static const std::vector<uint32_t>& vertexSpirv() { return shared_->vs; }
+  static const std::vector<uint32_t>& referenceSpirv() { return shared_->reference; }
 };
 std::unique_ptr<CompositorShader::Shared> CompositorShader::shared_;
 
 TEST_F(CompositorShader, SpirvIsValidAndCbufferMatchesTheRecord) {
   EXPECT_EQ(rig::validateSpirv(vertexSpirv()), "");
   EXPECT_EQ(rig::validateSpirv(fragmentSpirv()), "");
-  const auto offsets = rig::blockOffsets(fragmentSpirv(), "C");
+  EXPECT_EQ(rig::validateSpirv(referenceSpirv()), "");
   const std::pair<const char*, size_t> fields[] = {
       {"invSize", offsetof(CompositorConstants, invSize)},
       {"mousePx", offsetof(CompositorConstants, mousePx)},
@@ -142,10 +143,15 @@ TEST_F(CompositorShader, SpirvIsValidAndCbufferMatchesTheRecord) {
       {"atmoMeta", offsetof(CompositorConstants, atmoMeta)},
       {"atmoMeta2", offsetof(CompositorConstants, atmoMeta2)},
   };
-  EXPECT_EQ(offsets.size(), std::size(fields)) << "the cbuffer has other members than the record";
-  for (const auto& [name, offset] : fields) {
-    ASSERT_TRUE(offsets.count(name)) << name;
-    EXPECT_EQ(offsets.at(name), offset) << name;
+  // The literal shader too: the pixel comparisons feed both the same record.
+  for (const auto* spirv : {&fragmentSpirv(), &referenceSpirv()}) {
+    SCOPED_TRACE(spirv == &fragmentSpirv() ? "program" : "literal");
+    const auto offsets = rig::blockOffsets(*spirv, "C");
+    EXPECT_EQ(offsets.size(), std::size(fields)) << "the cbuffer has other members than the record";
+    for (const auto& [name, offset] : fields) {
+      ASSERT_TRUE(offsets.count(name)) << name;
+      EXPECT_EQ(offsets.at(name), offset) << name;
+    }
   }
 }
 
@@ -324,6 +330,14 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
        [](EffectState& st, Settings& s) {
          fullLoadFrame(st, s);
          s.preset = 2;
+       },
+       0.0f},
+      {"falling asleep in the mist: the cloud and the fog both read",
+       [](EffectState& st, Settings& s) {
+         fullLoadFrame(st, s);
+         s.preset = 0;
+         s.fog = 1.0f;
+         st.sleep.sleepBlend = 0.8f;
        },
        0.0f},
       {"sleep only",

@@ -240,6 +240,119 @@ TEST_F(GpuPipelineWine, DeniedDuplicationIsLoggedOnAttempts1And8And16) {
   EXPECT_EQ(standin::countLog("DuplicateOutput hr=0x80004001"), 2) << "other failures every time";
 }
 
+// A factory whose adapters and outputs answer every enumeration alike, to
+// see where the search for the cursor's output stops.
+struct EnumAnswers {
+  HRESULT adapter = S_OK;  // S_OK: a fresh adapter for every index
+  HRESULT output = S_OK;   // EnumOutputs' result (never an output)
+  int adapterCalls = 0;
+  int outputCalls = 0;
+  int liveAdapters = 0;
+};
+
+class FakeAdapter : public IDXGIAdapter1 {
+ public:
+  explicit FakeAdapter(EnumAnswers& answers) : answers_(answers) { answers_.liveAdapters += 1; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) {
+      answers_.liveAdapters -= 1;
+      delete this;
+    }
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput** output) override {
+    answers_.outputCalls += 1;
+    *output = nullptr;
+    return answers_.output;
+  }
+  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID, LARGE_INTEGER*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1*) override { return E_NOTIMPL; }
+
+ private:
+  virtual ~FakeAdapter() = default;
+  ULONG refs_ = 1;
+  EnumAnswers& answers_;
+};
+
+class FakeFactory : public IDXGIFactory1 {
+ public:
+  explicit FakeFactory(EnumAnswers& answers) : answers_(answers) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumAdapters(UINT, IDXGIAdapter**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND, UINT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown*, DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT, IDXGIAdapter1** adapter) override {
+    answers_.adapterCalls += 1;
+    *adapter = nullptr;
+    if (FAILED(answers_.adapter)) return answers_.adapter;
+    *adapter = new FakeAdapter(answers_);
+    return S_OK;
+  }
+  WINBOOL STDMETHODCALLTYPE IsCurrent() override { return TRUE; }
+
+ private:
+  virtual ~FakeFactory() = default;
+  ULONG refs_ = 1;
+  EnumAnswers& answers_;
+};
+
+TEST_F(GpuPipelineWine, OutputSearchEndsAfter16AdaptersAnd16OutputsEach) {
+  struct Case {
+    const char* why;
+    HRESULT adapter, output;
+    int adapterCalls, outputCalls;
+  };
+  const Case cases[] = {
+      {"no adapters", DXGI_ERROR_NOT_FOUND, S_OK, 1, 0},
+      {"every adapter index fails alike", DXGI_ERROR_DEVICE_REMOVED, S_OK, 16, 0},
+      {"every output index fails alike", S_OK, DXGI_ERROR_INVALID_CALL, 16, 16 * 16},
+      {"adapters without outputs, without end", S_OK, DXGI_ERROR_NOT_FOUND, 16, 16},
+  };
+  const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    EnumAnswers answers;
+    answers.adapter = k.adapter;
+    answers.output = k.output;
+    gpuPipeline.factory = new FakeFactory(answers);
+    findOutputForMonitor(gpuPipeline, monitor);
+    EXPECT_EQ(answers.adapterCalls, k.adapterCalls);
+    EXPECT_EQ(answers.outputCalls, k.outputCalls);
+    EXPECT_EQ(gpuPipeline.adapter, nullptr);
+    EXPECT_EQ(gpuPipeline.output, nullptr);
+    EXPECT_EQ(answers.liveAdapters, 0) << "every adapter searched is released";
+    safeRelease(&gpuPipeline.factory);
+  }
+}
+
 TEST_F(GpuPipelineWine, CompilerErrorIsLoggedThenTheStepAndNothingRemains) {
   control.compileFails = true;
   EXPECT_FALSE(initGpuPipeline());
