@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -150,6 +151,21 @@ std::vector<std::string> seenByServer(bool& userAgentOk) {
   return out;
 }
 
+// The buttons a shown box offers, by id.
+std::string shownButtons(HWND dialog) {
+  const std::pair<int, const char*> buttons[] = {
+      {IDOK, "OK"}, {IDCANCEL, "CANCEL"}, {IDABORT, "ABORT"}, {IDRETRY, "RETRY"},
+      {IDIGNORE, "IGNORE"}, {IDYES, "YES"}, {IDNO, "NO"}};
+  std::string out;
+  for (const auto& [id, name] : buttons) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button == nullptr || !IsWindowVisible(button)) continue;
+    if (!out.empty()) out += ' ';
+    out += name;
+  }
+  return out;
+}
+
 class UpdaterTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(UpdaterTable, Case) {
@@ -197,6 +213,9 @@ TEST_P(UpdaterTable, Case) {
         5000);
     boxes.push_back(box->text);
     const bool isQuestion = box->text.rfind(kQuestionStart, 0) == 0;
+    // A button is pressed by its id whether the box shows it or not, so the
+    // question must be seen to offer Yes and No, and every other box OK alone.
+    EXPECT_EQ(shownButtons(dialog), isQuestion ? "YES NO" : "OK") << harness::narrow(box->text);
     harness::pressButton(*box, isQuestion ? (row.answerYes ? IDYES : IDNO) : IDOK);
     ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 10000)) << "box did not close";
   }
