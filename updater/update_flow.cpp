@@ -38,7 +38,7 @@ int runUpdater(const std::string& commandLine, const UpdaterConfig& config, cons
 
   bool trusted = false;
   if (!payload.empty() && signature.size() == kSignatureBytes) {
-    trusted = platform.verifySignature(config.publicKey, payload, signature);
+    trusted = platform.verifySignature(config.updatePublicKey, payload, signature);
   }
   const std::string payloadText(payload.begin(), payload.end());
   if (trusted) trusted = payloadNamesProductAndChannel(payloadText);

@@ -43,7 +43,7 @@ struct UpdaterPlatform {
   std::vector<uint8_t> (*decodeBase64)(const std::string& text);
   // ECDSA P-256 over the SHA-256 of payload; true only when the verification
   // itself succeeded.
-  bool (*verifySignature)(const uint8_t (&publicKey)[64], const std::vector<uint8_t>& payload,
+  bool (*verifySignature)(const uint8_t (&updatePublicKey)[64], const std::vector<uint8_t>& payload,
                           const std::vector<uint8_t>& signature);
   bool (*sha256)(const uint8_t* data, std::size_t size, uint8_t (&digest)[32]);
   // True when the user answered Yes (only a question can be answered so).

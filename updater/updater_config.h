@@ -13,7 +13,7 @@ struct UpdaterConfig {
   bool configured = false;
   const char* host = "";
   // P-256 public key: X then Y, 32 bytes each, big-endian.
-  uint8_t publicKey[64] = {};
+  uint8_t updatePublicKey[64] = {};
 };
 
 // Defined by the generated source of each updater program.

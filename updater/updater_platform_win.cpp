@@ -186,7 +186,7 @@ std::vector<uint8_t> decodeBase64(const std::string& text) {
   return bytes;
 }
 
-bool verifySignature(const uint8_t (&publicKey)[64], const std::vector<uint8_t>& payload,
+bool verifySignature(const uint8_t (&updatePublicKey)[64], const std::vector<uint8_t>& payload,
                      const std::vector<uint8_t>& signature) {
   if (payload.empty() || signature.size() != kSignatureBytes) return false;
 
@@ -197,7 +197,7 @@ bool verifySignature(const uint8_t (&publicKey)[64], const std::vector<uint8_t>&
   uint8_t blob[sizeof(BCRYPT_ECCKEY_BLOB) + 64] = {};
   BCRYPT_ECCKEY_BLOB header = {BCRYPT_ECDSA_PUBLIC_P256_MAGIC, 32};
   memcpy(blob, &header, sizeof header);
-  memcpy(blob + sizeof header, publicKey, 64);
+  memcpy(blob + sizeof header, updatePublicKey, 64);
 
   // Only a success of the verification itself passes; a skipped step leaves
   // the status at its failure value.

@@ -15,7 +15,7 @@ std::string wideToUtf8(const std::wstring& text);
 
 bool httpsGet(const std::string& host, const std::string& path, std::vector<uint8_t>& body);
 std::vector<uint8_t> decodeBase64(const std::string& text);
-bool verifySignature(const uint8_t (&publicKey)[64], const std::vector<uint8_t>& payload,
+bool verifySignature(const uint8_t (&updatePublicKey)[64], const std::vector<uint8_t>& payload,
                      const std::vector<uint8_t>& signature);
 bool sha256(const uint8_t* data, std::size_t size, uint8_t (&digest)[32]);
 

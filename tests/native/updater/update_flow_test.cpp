@@ -203,7 +203,7 @@ UpdaterConfig testConfig() {
   UpdaterConfig c;
   c.configured = true;
   c.host = "updates.example.org";
-  c.publicKey[0] = 0x11;
+  c.updatePublicKey[0] = 0x11;
   return c;
 }
 
