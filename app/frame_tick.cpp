@@ -11,6 +11,10 @@
 #include "app/pacing.h"
 #include "app/settings.h"
 #include "effects/effect_state.h"
+#include "effects/motion_probe.h"
+#include "effects/scrub.h"
+#include "effects/selection.h"
+#include "effects/sleep.h"
 #include "gpu/compositor.h"
 
 namespace {
@@ -88,6 +92,10 @@ void failedBuild(const TickPlatform& platform, EffectState& state, uint64_t now)
     writeLog(line);
   }
 }
+
+// The helper's selection view for the text-selection hold. Until the helper
+// link publishes one, every drag goes on to the visual difference.
+bool readHelperSelection(HelperSelectionRects&) { return false; }
 
 }  // namespace
 
@@ -168,13 +176,13 @@ void frameTick() {
       cursor.lastMotionPos = screenCursor;
     }
     if (movedMoreThan3Px(screenCursor, cursor.lastMotionPos)) {
-      // Sleep and wake: mouse motion starts the wake dispersion here while
-      // sleeping or while either blend exceeds 0.01.
+      if (wakeTriggerApplies(state.sleep)) startWakeDispersion(state, settings, now, "mouse motion");
       cursor.lastMotionAt = now;
       cursor.lastMotionPos = screenCursor;
     }
 
-    // 9. Sleep and wake: the wake energy is sampled here on every tick.
+    // 9. Wake energy, sampled on every tick that reads the cursor.
+    updateWakeEnergy(state.sleep, screenCursor, now);
 
     // 10. Cursor smoothing, frame-rate independent.
     const float k = std::fmax(dt / 16.0f, 1.0f);
@@ -186,7 +194,8 @@ void frameTick() {
 
     // 12. Trail and scrub heat, only when the cursor moved since they last ran.
     if (state.focusOn && screenCursor != cursor.trailSamplePos) {
-      // Trail sampling, then scrub heat, run here.
+      // Trail sampling runs here, before the scrub heat.
+      updateScrubHeat(state, settings, now);
       cursor.trailSamplePos = screenCursor;
     }
 
@@ -204,9 +213,12 @@ void frameTick() {
   }
   if (!gpu.frameReady) return;  // nothing has arrived since the build
 
+  // 16. Screenshot mode skips the selection, the probe and the sleep state.
   if (!frozen) {
-    // 16-18. Text-selection resolution, then the content-motion probe and
-    // the sleep state.
+    // 17. Text-selection hold; 18. content-motion probe, then sleep and wake.
+    resolvePendingSelection(state, settings, gpu, now, readHelperSelection);
+    probeContentMotion(state, settings, gpu, now);
+    updateSleepState(state, settings, now, dt);
   }
 
   // 19. Draw and present; a single failed present only counts.

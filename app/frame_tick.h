@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "effects/effect_state.h"
 
@@ -38,6 +39,15 @@ struct TickPlatform {
   void (*endScreenshotMode)() = [] {};
   void (*setSemanticActive)(bool on) = [](bool) {};
   void (*saveSettings)() = [] {};
+
+  // The content-motion probe: copies the texels at the 16 points (output
+  // pixels, row by row) of mip 0 of the capture texture into the given
+  // motion staging texture; reads the 16 texels of the other one back into
+  // the low bytes of zeroed words (false when it cannot be mapped).
+  void (*copyMotionTexels)(int32_t stagingIndex, const IntPoint* points) = [](int32_t, const IntPoint*) {};
+  bool (*readMotionTexels)(int32_t stagingIndex, uint64_t* texels) = [](int32_t, uint64_t*) { return false; };
+  // Mip 1 of the capture texture, for the text-selection hold.
+  bool (*readBackHalfResFrame)(std::vector<uint32_t>& pixels) = [](std::vector<uint32_t>&) { return false; };
 };
 
 void setTickPlatform(const TickPlatform& platform);

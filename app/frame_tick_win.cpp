@@ -9,6 +9,7 @@
 #include "app/screenshot.h"
 #include "app/settings.h"
 #include "gpu/compositor.h"
+#include "gpu/motion_staging.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ TickPlatform windowsPlatform() {
   p.hideOverlay = hideOverlay;
   p.endScreenshotMode = endScreenshotMode;
   p.saveSettings = saveSettings;
+  p.copyMotionTexels = copyMotionTexels;
+  p.readMotionTexels = readMotionTexels;
+  p.readBackHalfResFrame = readBackHalfResFrame;
   return p;
 }
 
