@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 
 #include "effects/effect_state.h"
 
@@ -39,6 +40,24 @@ struct TickPlatform {
   void (*setSemanticActive)(bool on) = [](bool) {};
   void (*saveSettings)() = [] {};
 };
+
+// Every slot of the record, so that a binding can be checked for slots left
+// at their silent defaults. Adding a slot without listing it here fails the
+// size check below.
+inline constexpr auto tickPlatformSlots =
+    std::make_tuple(&TickPlatform::tickCount, &TickPlatform::cursorPos, &TickPlatform::setTimer,
+                    &TickPlatform::loadWinmm, &TickPlatform::findProc, &TickPlatform::callTimePeriod,
+                    &TickPlatform::initGpuPipeline, &TickPlatform::releaseGpuResources,
+                    &TickPlatform::acquireDesktopFrame, &TickPlatform::renderAndPresent, &TickPlatform::hideOverlay,
+                    &TickPlatform::endScreenshotMode, &TickPlatform::setSemanticActive, &TickPlatform::saveSettings);
+static_assert(std::tuple_size_v<decltype(tickPlatformSlots)> * sizeof(void (*)()) == sizeof(TickPlatform),
+              "every slot of TickPlatform must be listed in tickPlatformSlots");
+
+// How many slots of p still hold the default of a fresh record.
+constexpr int unboundTickSlots(const TickPlatform& p) {
+  const TickPlatform fresh{};
+  return std::apply([&](auto... slot) { return ((p.*slot == fresh.*slot ? 1 : 0) + ... + 0); }, tickPlatformSlots);
+}
 
 void setTickPlatform(const TickPlatform& platform);
 const TickPlatform& tickPlatform();
