@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_shell.h"
 #include "app/clamp.h"
@@ -14,6 +15,7 @@
 #include "effects/motion_probe.h"
 #include "effects/scrub.h"
 #include "effects/selection.h"
+#include "effects/semantic_link.h"
 #include "effects/sleep.h"
 #include "gpu/compositor.h"
 
@@ -93,9 +95,16 @@ void failedBuild(const TickPlatform& platform, EffectState& state, uint64_t now)
   }
 }
 
-// The helper's selection view for the text-selection hold. Until the helper
-// link publishes one, every drag goes on to the visual difference.
-bool readHelperSelection(HelperSelectionRects&) { return false; }
+// The helper's selection view for the text-selection hold: one attempt at a
+// consistent copy of the shared block.
+bool readHelperSelection(HelperSelectionRects& out) {
+  SemanticSelectionSnapshot snapshot;
+  if (!readSemanticSnapshot(semanticLink, snapshot)) return false;
+  out.count = snapshot.count;
+  static_assert(sizeof(out.bounds) == sizeof(snapshot.rects));
+  std::memcpy(out.bounds, snapshot.rects, sizeof(out.bounds));
+  return true;
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "effects/effect_state.h"
@@ -49,6 +50,26 @@ struct TickPlatform {
   // Mip 1 of the capture texture, for the text-selection hold.
   bool (*readBackHalfResFrame)(std::vector<uint32_t>& pixels) = [](std::vector<uint32_t>&) { return false; };
 };
+
+// Every slot of the record, so that a binding can be checked for slots left
+// at their silent defaults. Adding a slot without listing it here fails the
+// size check below.
+inline constexpr auto tickPlatformSlots =
+    std::make_tuple(&TickPlatform::tickCount, &TickPlatform::cursorPos, &TickPlatform::setTimer,
+                    &TickPlatform::loadWinmm, &TickPlatform::findProc, &TickPlatform::callTimePeriod,
+                    &TickPlatform::initGpuPipeline, &TickPlatform::releaseGpuResources,
+                    &TickPlatform::acquireDesktopFrame, &TickPlatform::renderAndPresent, &TickPlatform::hideOverlay,
+                    &TickPlatform::endScreenshotMode, &TickPlatform::setSemanticActive, &TickPlatform::saveSettings,
+                    &TickPlatform::copyMotionTexels, &TickPlatform::readMotionTexels,
+                    &TickPlatform::readBackHalfResFrame);
+static_assert(std::tuple_size_v<decltype(tickPlatformSlots)> * sizeof(void (*)()) == sizeof(TickPlatform),
+              "every slot of TickPlatform must be listed in tickPlatformSlots");
+
+// How many slots of p still hold the default of a fresh record.
+constexpr int unboundTickSlots(const TickPlatform& p) {
+  const TickPlatform fresh{};
+  return std::apply([&](auto... slot) { return ((p.*slot == fresh.*slot ? 1 : 0) + ... + 0); }, tickPlatformSlots);
+}
 
 void setTickPlatform(const TickPlatform& platform);
 const TickPlatform& tickPlatform();

@@ -8,6 +8,7 @@
 #include "app/overlay_window.h"
 #include "app/screenshot.h"
 #include "app/settings.h"
+#include "effects/semantic_link.h"
 #include "gpu/compositor.h"
 #include "gpu/motion_staging.h"
 
@@ -40,7 +41,7 @@ uint32_t callTimePeriodWin(void* entry, uint32_t periodMs) {
   return reinterpret_cast<TimePeriodFn>(entry)(periodMs);
 }
 
-TickPlatform windowsPlatform() {
+constexpr TickPlatform windowsPlatform() {
   TickPlatform p;
   p.tickCount = tickCountWin;
   p.cursorPos = cursorPosWin;
@@ -54,12 +55,16 @@ TickPlatform windowsPlatform() {
   p.renderAndPresent = renderAndPresent;
   p.hideOverlay = hideOverlay;
   p.endScreenshotMode = endScreenshotMode;
+  p.setSemanticActive = setSemanticActive;
   p.saveSettings = saveSettings;
   p.copyMotionTexels = copyMotionTexels;
   p.readMotionTexels = readMotionTexels;
   p.readBackHalfResFrame = readBackHalfResFrame;
   return p;
 }
+
+// A slot left at its default does nothing and fails silently at run time.
+static_assert(unboundTickSlots(windowsPlatform()) == 0, "every slot of the Windows binding must be bound");
 
 // Installed during static initialisation, before any window exists.
 const bool installed = (setTickPlatform(windowsPlatform()), true);

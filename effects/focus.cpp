@@ -8,6 +8,7 @@
 #include "app/frame_timer.h"
 #include "app/log.h"
 #include "app/settings.h"
+#include "effects/semantic_link.h"
 #include "gpu/compositor.h"
 
 namespace {
@@ -114,8 +115,8 @@ void toggleFocus() {
     const uint64_t now = p.tickCount();
     const OutputRect& out = gpuPipeline.outputRect;
     resetEffectForFocusOn(state, cursor, IntPoint{out.left, out.top}, now);
-    // Helper link: its poll clock (lastPollAt) is cleared here so that the
-    // next smart-target step reads the shared block at once.
+    // The next smart-target step reads the shared block at once.
+    semanticLink.lastPollAt = 0;
     return;
   }
   resetEffectForFocusOff(state);

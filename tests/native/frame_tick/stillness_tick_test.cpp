@@ -2,10 +2,12 @@
 // tick steps them, with the pacing they ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/frame_tick.h"
 #include "effects/focus.h"
+#include "effects/semantic_link.h"
 #include "fake_platform.h"
 
 namespace {
@@ -111,6 +113,41 @@ TEST_F(StillnessTick, ScreenshotModeSkipsTheSelectionTheProbeAndTheSleepState) {
   EXPECT_EQ(fake.readBackCalls, 1);
   EXPECT_EQ(countLog("SELECTION pre-frame captured half-res"), 1);
   EXPECT_EQ(effectState.selection.preFrameWidth, 960);
+}
+
+TEST_F(StillnessTick, ADragIsHeldFromTheHelpersPublishedSelection) {
+  SemanticSharedBlock block;
+  initialiseSemanticBlock(block, true);
+  block.sequence = 7;
+  block.selectionCount = 1;
+  const float rect[4] = {450, 390, 620, 410};
+  std::copy(rect, rect + 4, block.selectionBounds[0]);
+  semanticLink.block = &block;
+
+  SelectionState& sel = effectState.selection;
+  sel.pending = true;
+  sel.releasedAt = fake.now;
+  sel.dragRect = AttentionRect{450, 385, 600, 415, TextSelection, true};
+  ticksFor(160);
+  EXPECT_TRUE(sel.pending) << "not before 170 ms";
+  ticksFor(16);
+  semanticLink.block = nullptr;
+  EXPECT_FALSE(sel.pending);
+  ASSERT_EQ(sel.rects.size(), 1u);
+  EXPECT_FLOAT_EQ(sel.rects[0].left, 447.5f);
+  EXPECT_FLOAT_EQ(sel.rects[0].bottom, 412.5f);
+  EXPECT_EQ(countLog("SELECTION exact UIA rects=1 duration=18000 ms"), 1);
+
+  // Nothing published (sequence 0): the visual difference is tried and,
+  // without a pre-frame, nothing new is held.
+  block.sequence = 0;
+  semanticLink.block = &block;
+  sel.pending = true;
+  sel.releasedAt = fake.now;
+  ticksFor(200);
+  semanticLink.block = nullptr;
+  EXPECT_EQ(countLog("SELECTION no reliable text highlight detected; no hold created"), 1);
+  EXPECT_EQ(sel.rects.size(), 1u);
 }
 
 }  // namespace
