@@ -106,6 +106,11 @@ void armTick(const SleepState& dispersing) {
   st.selection.dragRect = {600, 380, 900, 700, TextSelection, true};
   st.motion.lastProbeAt = clockNow - 400;
   st.sleep = dispersing;
+  // The residuals stay young, so that expiry never thins the load.
+  for (size_t i = 0; i < st.trailPoints.size(); ++i) st.trailPoints[i].startTick = clockNow - 200 * i;
+  for (size_t i = 0; i < st.ghosts.size(); ++i) st.ghosts[i].startTick = clockNow - 300 * i;
+  for (HeatPoint& h : st.scrubPoints) h.tick = clockNow - 100;
+  st.clicks.windowHold.startTick = clockNow - 100;
   // Moves of 2 px: the trail and scrub steps run and the wake energy takes a
   // step, while the 3 px rule keeps the cursor resting for the probe.
   cursorAt.x = cursorAt.x == 700 ? 702 : 700;
@@ -168,7 +173,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r < 5; ++r) best = std::min(best, run(ticks / 5));
 
   if (effectState.selection.rects.size() != 16 || effectState.scrubPoints.size() != 24 ||
-      effectState.trailPoints.size() > 16 || !effectState.motion.baselineValid) {
+      effectState.trailPoints.size() != 16 || effectState.ghosts.size() != 6 || !effectState.motion.baselineValid ||
+      !effectState.sleep.dispersing) {
     std::fprintf(stderr, "tick bench: the load is not what it should be (rects %zu, heat %zu, trail %zu)\n",
                  effectState.selection.rects.size(), effectState.scrubPoints.size(), effectState.trailPoints.size());
     return 2;
