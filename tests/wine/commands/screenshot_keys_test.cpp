@@ -1,9 +1,9 @@
 // The screenshot keys under Wine: PrintScreen, Win+Shift+S and Esc typed with
-// SendInput reach the program's keyboard hook and still reach the window that
-// has the keyboard. No effect is rendered under Wine, so a trigger is only
-// logged.
+// SendInput reach the program's keyboard hook and still reach other
+// programs. No effect is rendered under Wine, so a trigger is only logged.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,27 +13,19 @@ namespace {
 
 constexpr const char* kObserved = "SCREENSHOT trigger observed; no active rendered effect to freeze";
 
-std::vector<UINT> keysSeen;
+// Key-downs seen by this test's own low-level hook. Installed before the
+// program starts, it comes after the program's hook in the chain, so it sees
+// only what the program passes on.
+std::vector<DWORD> keysSeen;
 
-LRESULT CALLBACK receiverProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) keysSeen.push_back(static_cast<UINT>(wp));
-  return DefWindowProcW(w, m, wp, lp);
+LRESULT CALLBACK laterHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && (wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN)) {
+    keysSeen.push_back(reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->vkCode);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// A window of this process that holds the keyboard.
-HWND makeReceiver() {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = receiverProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"HalcyraKeyReceiver";
-  RegisterClassW(&wc);
-  HWND w = CreateWindowExW(0, wc.lpszClassName, L"receiver", WS_POPUP | WS_VISIBLE, 100, 100, 200, 100, nullptr,
-                           nullptr, wc.hInstance, nullptr);
-  SetForegroundWindow(w);
-  SetFocus(w);
-  return w;
-}
-
+// Runs this thread's messages (the hook is called through them) for ms.
 void pump(DWORD ms) {
   const ULONGLONG end = GetTickCount64() + ms;
   while (GetTickCount64() < end) {
@@ -42,8 +34,17 @@ void pump(DWORD ms) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Sleep(10);
+    Sleep(5);
   }
+}
+
+bool pumpUntil(const std::function<bool()>& cond, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    if (cond()) return true;
+    pump(20);
+  }
+  return cond();
 }
 
 // Presses the keys in order and releases them in reverse.
@@ -63,18 +64,20 @@ void chord(std::vector<WORD> keys) {
     in.push_back(i);
   }
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-  pump(250);
+  pump(200);
 }
 
-int countKey(UINT vk) {
+int countKey(DWORD vk) {
   int n = 0;
-  for (UINT k : keysSeen) n += k == vk ? 1 : 0;
+  for (DWORD k : keysSeen) n += k == vk ? 1 : 0;
   return n;
 }
 
 }  // namespace
 
 TEST(ScreenshotKeys, ReachTheHookAndStillReachOtherPrograms) {
+  HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, laterHook, GetModuleHandleW(nullptr), 0);
+  ASSERT_TRUE(hook);
   HalcyraRun run;
   run.skipFirstRunNotice();
   auto p = run.start();
@@ -83,21 +86,17 @@ TEST(ScreenshotKeys, ReachTheHookAndStillReachOtherPrograms) {
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "LID notification", 10000));
   ASSERT_TRUE(harness::logContains(run.logPath(), "SCREENSHOT hooks active for PrintScreen / Win+Shift+S"));
 
-  HWND receiver = makeReceiver();
-  ASSERT_TRUE(receiver);
-  pump(200);
-  ASSERT_EQ(GetForegroundWindow(), receiver) << "the receiver must hold the keyboard";
-
+  auto observed = [&](int n) {
+    return pumpUntil([&] { return harness::countLog(run.logPath(), kObserved) == n; }, 3000);
+  };
   chord({VK_SNAPSHOT});
-  ASSERT_TRUE(harness::waitUntil([&] { return harness::countLog(run.logPath(), kObserved) == 1; }, 3000))
-      << "PrintScreen did not reach the hook";
+  ASSERT_TRUE(observed(1)) << "PrintScreen did not reach the hook";
   chord({VK_LWIN, VK_SHIFT, 'S'});
-  ASSERT_TRUE(harness::waitUntil([&] { return harness::countLog(run.logPath(), kObserved) == 2; }, 3000))
-      << "Win+Shift+S did not reach the hook";
+  ASSERT_TRUE(observed(2)) << "Win+Shift+S did not reach the hook";
   // Control and Alt held too do not stop it; the right Win key counts.
   chord({VK_CONTROL, VK_RWIN, VK_SHIFT, 'S'});
   chord({VK_MENU, VK_LWIN, VK_SHIFT, 'S'});
-  ASSERT_TRUE(harness::waitUntil([&] { return harness::countLog(run.logPath(), kObserved) == 4; }, 3000));
+  ASSERT_TRUE(observed(4));
   // Half the chord triggers nothing, and Esc outside the mode neither.
   chord({VK_SHIFT, 'S'});
   chord({VK_LWIN, 'S'});
@@ -105,13 +104,13 @@ TEST(ScreenshotKeys, ReachTheHookAndStillReachOtherPrograms) {
   pump(400);
   EXPECT_EQ(harness::countLog(run.logPath(), kObserved), 4);
 
-  // Every key went on to the window that has the keyboard.
+  // Every key went on down the chain.
   EXPECT_EQ(countKey(VK_SNAPSHOT), 1);
   EXPECT_EQ(countKey('S'), 5);
   EXPECT_EQ(countKey(VK_ESCAPE), 1);
-  EXPECT_EQ(countKey(VK_SHIFT), 4);
+  EXPECT_EQ(countKey(VK_LWIN) + countKey(VK_RWIN), 4);
 
-  DestroyWindow(receiver);
+  UnhookWindowsHookEx(hook);
   EXPECT_EQ(run.closeAndWait(p), 0);
   EXPECT_FALSE(harness::logContains(run.logPath(), "SCREENSHOT mode"));
 }
