@@ -185,3 +185,17 @@ TEST(TrayMenu, OpensWithItsChecksAndAChosenPresetIsApplied) {
 
   EXPECT_EQ(run.closeAndWait(p), 0);
 }
+
+TEST(ChineseText, FirstRunNoticeIsCapturedForALook) {
+  HalcyraRun run;
+  auto p = run.start();
+  auto box = harness::waitForMessageBox(p.pid(), kFirstRunCaption, 15000);
+  ASSERT_TRUE(box) << "first-run notice not shown";
+  Sleep(300);
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(box->window, &r));
+  EXPECT_GT(capture({r}, L"first-run-notice.png"), 4u);
+  harness::pressButton(*box, IDOK);
+  ASSERT_TRUE(harness::waitForLog(run.logPath(), "FIRST RUN privacy notice acknowledged", 10000));
+  EXPECT_EQ(run.closeAndWait(p), 0);
+}
