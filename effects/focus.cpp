@@ -95,6 +95,33 @@ void resetEffectForFocusOff(EffectState& state) {
   state.motion.baselineValid = false;
 }
 
+void resetEffectForEmergencyHide(EffectState& state, GpuPipeline& gpu) {
+  state.focusOn = false;
+  state.focusFade = 0.0f;
+  state.lidActive = false;
+  state.lidRequestedAt = 0;
+  gpu.gpuFailCount = 0;
+  gpu.gpuRetryAt = 0;
+
+  state.trailPoints.clear();
+  state.ghosts.clear();
+  clearHeldSelectionAndHold(state);
+
+  state.dwell.startAt = 0;
+  state.dwell.qualified = false;
+  state.dwell.element.valid = false;
+
+  SmartTargetState& smart = state.smart;
+  smart.targetBlend = 0.0f;
+  smart.rawTarget.valid = false;
+  smart.windowBlend = 0.0f;
+  smart.rawWindow.valid = false;
+  smart.window.valid = false;
+
+  clearSleepAndWake(state.sleep);
+  state.motion.baselineValid = false;
+}
+
 void toggleFocus() {
   if (appShell.safeMode) {
     writeLog("SAFE MODE: Focus toggle blocked");

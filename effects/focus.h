@@ -5,6 +5,8 @@
 
 #include "effects/effect_state.h"
 
+struct GpuPipeline;
+
 // Hotkey 101, the tray's toggle and a double click on the tray icon.
 void toggleFocus();
 // The lid was opened (or the tray's lid test): a strong blur that clears
@@ -20,3 +22,8 @@ void resetEffectForFocusOn(EffectState& state, IntPoint cursor, IntPoint origin,
 // What switching focus off resets. The trail points and the smoothed
 // attention target stay and fade out with the focus.
 void resetEffectForFocusOff(EffectState& state);
+// What the emergency hide resets at once: focus and the lid effect end
+// without a fade, every residual and hold that would keep the overlay busy
+// goes, and the rebuild schedule is cleared. The heat points stay and cool
+// as usual; the cursor record and the smoothed target (blend 0) stay too.
+void resetEffectForEmergencyHide(EffectState& state, GpuPipeline& gpu);

@@ -2,6 +2,23 @@
 
 namespace rollback {
 
+void stopMainPrograms(const RollbackPlatform& platform) {
+  void* ctx = platform.context;
+  const uint32_t ownId = platform.ownProcessId(ctx);
+  for (const ListedProcess& listed : platform.listProcesses(ctx)) {
+    if (!shouldTerminate(listed.id, ownId, listed.imageName.c_str())) continue;
+    void* process = platform.openProcess(ctx, listed.id);
+    if (process == nullptr) continue;
+    // Held open, the process keeps its id: what the handle shows is what
+    // would be ended.
+    std::wstring image;
+    if (platform.processImage(ctx, process, image) && isMainProgramImage(image.c_str())) {
+      platform.terminateProcess(ctx, process);
+    }
+    platform.closeProcess(ctx, process);
+  }
+}
+
 RollbackExit runRollback(const RollbackPaths& paths, const RollbackPlatform& platform) {
   void* ctx = platform.context;
 
@@ -11,7 +28,7 @@ RollbackExit runRollback(const RollbackPaths& paths, const RollbackPlatform& pla
     return RollbackExit::NoBackup;
   }
 
-  platform.stopMainPrograms(ctx);
+  stopMainPrograms(platform);
   platform.pause(ctx, kPauseBeforeCopyMs);
 
   if (!platform.copyFile(ctx, paths.backupMain, paths.liveMain)) {

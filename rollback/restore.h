@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rollback/paths.h"
 
@@ -32,12 +33,27 @@ inline constexpr RollbackMessage kCopyFailedMessage{L"无法恢复上一版本�
 // over, on top of the wait for each of them.
 inline constexpr uint32_t kPauseBeforeCopyMs = 300;
 
+// One process of a snapshot of the running processes.
+struct ListedProcess {
+  uint32_t id = 0;
+  std::wstring imageName;  // as the snapshot gives it
+};
+
 struct RollbackPlatform {
   void* context = nullptr;
   // True only for an existing file (a folder of that name is no backup).
   bool (*isFile)(void* context, const std::wstring& path) = nullptr;
-  // Ends every running main program but the tool itself.
-  void (*stopMainPrograms)(void* context) = nullptr;
+  uint32_t (*ownProcessId)(void* context) = nullptr;
+  // The running processes; empty when no snapshot can be taken.
+  std::vector<ListedProcess> (*listProcesses)(void* context) = nullptr;
+  // Opens a process with the rights to query its image, end it and wait for
+  // it; null when that is refused or the id is gone.
+  void* (*openProcess)(void* context, uint32_t processId) = nullptr;
+  // The image path of an open process; false when it cannot be read.
+  bool (*processImage)(void* context, void* process, std::wstring& image) = nullptr;
+  // Ends an open process and gives it a bounded wait to go.
+  void (*terminateProcess)(void* context, void* process) = nullptr;
+  void (*closeProcess)(void* context, void* process) = nullptr;
   void (*pause)(void* context, uint32_t ms) = nullptr;
   // Copies over an existing target.
   bool (*copyFile)(void* context, const std::wstring& from, const std::wstring& to) = nullptr;
@@ -45,6 +61,13 @@ struct RollbackPlatform {
   // Blocks until the user closes the box.
   void (*showMessage)(void* context, const RollbackMessage& message) = nullptr;
 };
+
+// Ends every running main program but the tool itself. A listed id may have
+// been given to another program since the snapshot: only a process whose
+// image, read through the open handle, is still the main program's is ended.
+// One that cannot be opened or checked is left alone; the copy over the live
+// file then tells whether it still runs.
+void stopMainPrograms(const RollbackPlatform& platform);
 
 RollbackExit runRollback(const RollbackPaths& paths, const RollbackPlatform& platform);
 

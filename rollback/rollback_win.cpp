@@ -34,25 +34,41 @@ bool isFile(void*, const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void terminateProcess(DWORD processId) {
-  HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
-  if (process == nullptr) return;  // not ours to end; a later copy over it fails instead
-  TerminateProcess(process, 0);
-  WaitForSingleObject(process, 3000);
-  CloseHandle(process);
-}
+uint32_t ownProcessId(void*) { return GetCurrentProcessId(); }
 
-void stopMainPrograms(void*) {
-  const DWORD ownId = GetCurrentProcessId();
+std::vector<ListedProcess> listProcesses(void*) {
+  std::vector<ListedProcess> processes;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return;
+  if (snapshot == INVALID_HANDLE_VALUE) return processes;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (shouldTerminate(entry.th32ProcessID, ownId, entry.szExeFile)) terminateProcess(entry.th32ProcessID);
+    processes.push_back(ListedProcess{.id = entry.th32ProcessID, .imageName = entry.szExeFile});
   }
   CloseHandle(snapshot);
+  return processes;
 }
+
+void* openProcess(void*, uint32_t processId) {
+  // Not ours to end or to check: a later copy over it fails instead.
+  return OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+}
+
+bool processImage(void*, void* process, std::wstring& image) {
+  // 32768 characters hold the longest path the system can report.
+  std::vector<wchar_t> buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  if (!QueryFullProcessImageNameW(static_cast<HANDLE>(process), 0, buffer.data(), &size)) return false;
+  image.assign(buffer.data(), size);
+  return true;
+}
+
+void terminateProcess(void*, void* process) {
+  TerminateProcess(static_cast<HANDLE>(process), 0);
+  WaitForSingleObject(static_cast<HANDLE>(process), 3000);
+}
+
+void closeProcess(void*, void* process) { CloseHandle(static_cast<HANDLE>(process)); }
 
 void pause(void*, uint32_t ms) { Sleep(ms); }
 
@@ -81,12 +97,19 @@ void showMessage(void*, const RollbackMessage& message) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  RollbackPlatform platform;
-  platform.isFile = isFile;
-  platform.stopMainPrograms = stopMainPrograms;
-  platform.pause = pause;
-  platform.copyFile = copyFile;
-  platform.startProgram = startProgram;
-  platform.showMessage = showMessage;
+  const RollbackPlatform platform{
+      .context = nullptr,
+      .isFile = isFile,
+      .ownProcessId = ownProcessId,
+      .listProcesses = listProcesses,
+      .openProcess = openProcess,
+      .processImage = processImage,
+      .terminateProcess = terminateProcess,
+      .closeProcess = closeProcess,
+      .pause = pause,
+      .copyFile = copyFile,
+      .startProgram = startProgram,
+      .showMessage = showMessage,
+  };
   return static_cast<int>(runRollback(rollbackPaths(moduleDirectory()), platform));
 }

@@ -14,4 +14,6 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:77
   sleep 1
 fi
+# The program's texts are Chinese; a fresh prefix has no font for them.
+bash scripts/wine-cjk-fonts.sh
 exec /usr/lib/wine/wine64 build/windows/bin/Halcyra.exe "$@"

@@ -29,7 +29,7 @@ int runUpdater(const std::string& commandLine, const UpdaterConfig& config, cons
   if (!config.configured) return failWith(platform, kBoxManifestFetch, kExitManifestFetch);
 
   std::vector<uint8_t> manifest;
-  if (!platform.httpsGet(config.host, std::string(kManifestPath), manifest)) {
+  if (!platform.httpsGet(config.host, std::string(kManifestPath), kManifestPace, manifest)) {
     return failWith(platform, kBoxManifestFetch, kExitManifestFetch);
   }
   const std::string manifestText(manifest.begin(), manifest.end());
@@ -64,7 +64,7 @@ int runUpdater(const std::string& commandLine, const UpdaterConfig& config, cons
   if (!platform.showBox(questionText(version), BoxKind::Question)) return kExitDone;
 
   std::vector<uint8_t> installer;
-  if (!platform.httpsGet(config.host, downloadPathFromUrl(url, config.host), installer)) {
+  if (!platform.httpsGet(config.host, downloadPathFromUrl(url, config.host), kInstallerPace, installer)) {
     return failWith(platform, kBoxDownload, kExitDownload);
   }
   if (!digestMatchesManifest(platform, installer, digest)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "updater/body_reader.h"
 #include "updater/updater_config.h"
 
 namespace updater {
@@ -37,8 +38,9 @@ inline constexpr const char* kBoxStart = "安装程序启动失败。";
 
 struct UpdaterPlatform {
   // GET of path (UTF-8) on host, port 443; appends the body; false for any
-  // failure, a status other than 200 included.
-  bool (*httpsGet)(const std::string& host, const std::string& path, std::vector<uint8_t>& body);
+  // failure, a status other than 200 and a transfer out of pace included.
+  bool (*httpsGet)(const std::string& host, const std::string& path, const TransferPace& pace,
+                   std::vector<uint8_t>& body);
   // Standard base64 (already padded); empty bytes when it does not decode.
   std::vector<uint8_t> (*decodeBase64)(const std::string& text);
   // ECDSA P-256 over the SHA-256 of payload; true only when the verification

@@ -20,6 +20,9 @@ namespace updater {
 
 namespace {
 
+// The longest wait for the whole response header when the pace allows more.
+constexpr uint32_t kHeadersTimeoutMs = 60000;
+
 // A status that is not a success, so a step that never ran cannot pass.
 constexpr NTSTATUS kNotRun = static_cast<NTSTATUS>(0xC0000001L);
 
@@ -46,6 +49,13 @@ bool readData(void* context, uint8_t* buffer, uint32_t size, uint32_t& bytesRead
   if (!WinHttpReadData(static_cast<HINTERNET>(context), buffer, size, &got)) return false;
   bytesRead = got;
   return true;
+}
+
+uint64_t tickNowMs(void*) { return GetTickCount64(); }
+
+void limitReceiveWait(void* context, uint32_t ms) {
+  DWORD timeout = ms;
+  WinHttpSetOption(static_cast<HINTERNET>(context), WINHTTP_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
 }
 
 bool showBox(const std::string& text, BoxKind kind) {
@@ -131,12 +141,14 @@ std::string wideToUtf8(const std::wstring& text) {
   return narrow;
 }
 
-bool httpsGet(const std::string& host, const std::string& path, std::vector<uint8_t>& body) {
+bool httpsGet(const std::string& host, const std::string& path, const TransferPace& pace,
+              std::vector<uint8_t>& body) {
+  const uint64_t requestMs = GetTickCount64();
   WinHttpHandles h;
   h.session = WinHttpOpen(L"HalcyraUpdater/1.0", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                           WINHTTP_NO_PROXY_BYPASS, 0);
   if (!h.session) return false;
-  WinHttpSetTimeouts(h.session, 5000, 5000, 15000, 15000);
+  WinHttpSetTimeouts(h.session, 5000, 5000, 15000, static_cast<int>(kReceiveTimeoutMs));
   // Redirects would lead away from the one update server; a 3xx answer is
   // a failure like any status but 200. Not every WinHTTP knows the session
   // policy (Wine refuses it), so the request's own switch below must hold.
@@ -154,6 +166,10 @@ bool httpsGet(const std::string& host, const std::string& path, std::vector<uint
   if (!WinHttpSetOption(h.request, WINHTTP_OPTION_DISABLE_FEATURE, &disable, sizeof disable)) return false;
 
   if (!WinHttpSendRequest(h.request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) return false;
+  // Headers sent a byte at a time would hold the transfer before the body
+  // reader ever sees its clock: they get what the pace leaves for them.
+  DWORD headersTimeout = waitLimitMs(pace, GetTickCount64() - requestMs, 0, kHeadersTimeoutMs);
+  WinHttpSetOption(h.request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersTimeout, sizeof headersTimeout);
   if (!WinHttpReceiveResponse(h.request, nullptr)) return false;
 
   DWORD status = 0;
@@ -170,11 +186,14 @@ bool httpsGet(const std::string& host, const std::string& path, std::vector<uint
                           WINHTTP_HEADER_NAME_BY_INDEX, &contentLength, &lengthSize, WINHTTP_NO_HEADER_INDEX)) {
     announced = contentLength;
   }
-  BodySource source;
-  source.context = h.request;
-  source.queryAvailable = queryAvailable;
-  source.read = readData;
-  return readBody(source, announced, kMaxBodyBytes, body);
+  const BodySource source{
+      .context = h.request,
+      .queryAvailable = queryAvailable,
+      .read = readData,
+      .nowMs = tickNowMs,
+      .limitWait = limitReceiveWait,
+  };
+  return readBody(source, pace, requestMs, announced, kMaxBodyBytes, body);
 }
 
 std::vector<uint8_t> decodeBase64(const std::string& text) {
@@ -255,9 +274,22 @@ bool sha256(const uint8_t* data, std::size_t size, uint8_t (&digest)[32]) {
 }
 
 const UpdaterPlatform& windowsPlatform() {
-  static const UpdaterPlatform platform = {
-      httpsGet,   decodeBase64, verifySignature, sha256,   showBox,  tempFolder,     createFile,
-      writeAll,   closeFile,    deleteFile,      openLocked, readAll, startInstaller,
+  // By member name: two slots share a type (createFile and openLocked), and
+  // a reordered record must not swap the deny-write open with the create.
+  static const UpdaterPlatform platform{
+      .httpsGet = httpsGet,
+      .decodeBase64 = decodeBase64,
+      .verifySignature = verifySignature,
+      .sha256 = sha256,
+      .showBox = showBox,
+      .tempFolder = tempFolder,
+      .createFile = createFile,
+      .writeAll = writeAll,
+      .closeFile = closeFile,
+      .deleteFile = deleteFile,
+      .openLocked = openLocked,
+      .readAll = readAll,
+      .startInstaller = startInstaller,
   };
   return platform;
 }

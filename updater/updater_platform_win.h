@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "updater/body_reader.h"
 #include "updater/update_flow.h"
 
 namespace updater {
@@ -13,7 +14,8 @@ namespace updater {
 std::wstring utf8ToWide(const std::string& text);
 std::string wideToUtf8(const std::wstring& text);
 
-bool httpsGet(const std::string& host, const std::string& path, std::vector<uint8_t>& body);
+bool httpsGet(const std::string& host, const std::string& path, const TransferPace& pace,
+              std::vector<uint8_t>& body);
 std::vector<uint8_t> decodeBase64(const std::string& text);
 bool verifySignature(const uint8_t (&updatePublicKey)[64], const std::vector<uint8_t>& payload,
                      const std::vector<uint8_t>& signature);

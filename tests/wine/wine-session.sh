@@ -51,6 +51,11 @@ if [ ! -f "$WINEPREFIX/.halcyra-ready" ]; then
   "$WINESERVER" -w
   touch "$WINEPREFIX/.halcyra-ready"
 fi
+# Menus and boxes in the tests' screen captures must show their Chinese text.
+if ! bash "$(dirname "$0")/../../scripts/wine-cjk-fonts.sh"; then
+  echo "wine-session.sh: could not link the Chinese font into $WINEPREFIX" >&2
+  exit 1
+fi
 
 "$WINESERVER" -p
 # Warm the server so each later start costs little and ctest's pipes close.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
+#include "app/frame_timer.h"
 #include "effects/effect_state.h"
 #include "effects/focus.h"
 #include "fake_platform.h"
@@ -286,6 +288,81 @@ TEST_F(Focus, AtmospherePresetIsClampedSavedAndLogged) {
     EXPECT_EQ(fake.saveCalls, 1);
     EXPECT_EQ(fake.log, std::vector<std::string>{"Atmosphere preset=" + std::to_string(row.stored)});
   }
+}
+
+// What the emergency hide must leave of a busy state: the heat points, the
+// cursor record, the smoothed target, the rest of the clicks, selection,
+// motion and sleep records, and lidStartAt.
+EffectState expectedAfterEmergencyHide(bool focusOn) {
+  EffectState expected = sentinelState(focusOn);
+  expected.focusOn = false;
+  expected.focusFade = 0.0f;
+  expected.lidActive = false;
+  expected.lidRequestedAt = 0;
+  expected.trailPoints.clear();
+  expected.ghosts.clear();
+  expectHeldSelectionAndHoldCleared(expected);
+  expected.dwell.startAt = 0;
+  expected.dwell.qualified = false;
+  expected.dwell.element.valid = false;
+  expected.smart.targetBlend = 0.0f;
+  expected.smart.rawTarget.valid = false;
+  expected.smart.windowBlend = 0.0f;
+  expected.smart.rawWindow.valid = false;
+  expected.smart.window.valid = false;
+  expectSleepCleared(expected);
+  expected.motion.baselineValid = false;
+  return expected;
+}
+
+TEST(EmergencyHideReset, ClearsExactlyItsListAndTheRebuildSchedule) {
+  for (bool focusOn : {true, false}) {
+    EffectState state = sentinelState(focusOn);
+    GpuPipeline gpu;
+    gpu.gpuFailCount = 9;
+    gpu.gpuRetryAt = 4444;
+    gpu.presentFailCount = 1;
+    gpu.lastZOrderGuardAt = 321;
+    resetEffectForEmergencyHide(state, gpu);
+    EXPECT_EQ(differences(state, expectedAfterEmergencyHide(focusOn)), std::vector<std::string>{}) << focusOn;
+    EXPECT_EQ(gpu.gpuFailCount, 0u);
+    EXPECT_EQ(gpu.gpuRetryAt, 0u);
+    EXPECT_EQ(gpu.presentFailCount, 1u);
+    EXPECT_EQ(gpu.lastZOrderGuardAt, 321u);
+  }
+}
+
+TEST_F(Focus, EmergencyHideReleasesIdlesAndLogsAlsoWithFocusOff) {
+  for (bool focusOn : {true, false}) {
+    resetWorld();
+    effectState = sentinelState(focusOn);
+    gpuPipeline.gpuReady = focusOn;
+    gpuPipeline.gpuFailCount = 3;
+    gpuPipeline.gpuRetryAt = 999;
+    appShell.timerIntervalMs = 7;
+    setHighTimerResolution(true);
+    fake.setTimerCalls.clear();
+
+    emergencyHideOverlay();
+    EXPECT_EQ(differences(effectState, expectedAfterEmergencyHide(focusOn)), std::vector<std::string>{});
+    EXPECT_EQ(fake.semanticActiveCalls, std::vector<bool>{false});
+    EXPECT_EQ(fake.releaseCalls, 1) << "released even when no pipeline stands";
+    EXPECT_FALSE(appShell.highResTimerOn);
+    EXPECT_EQ(fake.endCalls, 1);
+    EXPECT_EQ(fake.setTimerCalls, std::vector<uint32_t>{250});
+    EXPECT_EQ(appShell.timerIntervalMs, 250u);
+    EXPECT_EQ(gpuPipeline.gpuFailCount, 0u);
+    EXPECT_EQ(gpuPipeline.gpuRetryAt, 0u);
+    EXPECT_EQ(fake.log, std::vector<std::string>{"EMERGENCY overlay hidden and GPU released"});
+  }
+}
+
+TEST_F(Focus, AfterAnEmergencyHideTheNextToggleSwitchesFocusOn) {
+  toggleFocus();
+  emergencyHideOverlay();
+  toggleFocus();
+  EXPECT_TRUE(effectState.focusOn);
+  EXPECT_EQ(fake.semanticActiveCalls, (std::vector<bool>{true, false, true}));
 }
 
 TEST(Smootherstep, ClampsAndEases) {

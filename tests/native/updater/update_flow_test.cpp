@@ -94,8 +94,17 @@ struct World {
 
 World* world = nullptr;
 
-bool fakeGet(const std::string& host, const std::string& path, std::vector<uint8_t>& body) {
+bool samePace(const TransferPace& a, const TransferPace& b) {
+  return a.wholeWithinMs == b.wholeWithinMs && a.rateFromMs == b.rateFromMs &&
+         a.minBytesPerSecond == b.minBytesPerSecond;
+}
+
+bool fakeGet(const std::string& host, const std::string& path, const TransferPace& pace,
+             std::vector<uint8_t>& body) {
   EXPECT_EQ(host, "updates.example.org");
+  // The manifest must come whole within its time; the installer, which may
+  // be large, only at its minimum rate.
+  EXPECT_TRUE(samePace(pace, path == kManifestPath ? kManifestPace : kInstallerPace)) << path;
   world->requests.push_back(path);
   auto it = world->server.find(path);
   if (it == world->server.end() || !it->second.first) return false;
@@ -180,9 +189,21 @@ bool fakeStart(const std::wstring& path) {
   return !world->startFails;
 }
 
-const UpdaterPlatform kFake = {fakeGet,   decodeStandardBase64, fakeVerify, fakeSha,        fakeBox,
-                               fakeTemp,  fakeCreate,           fakeWrite,  fakeClose,      fakeDelete,
-                               fakeOpenLocked, fakeReadAll,     fakeStart};
+const UpdaterPlatform kFake{
+    .httpsGet = fakeGet,
+    .decodeBase64 = decodeStandardBase64,
+    .verifySignature = fakeVerify,
+    .sha256 = fakeSha,
+    .showBox = fakeBox,
+    .tempFolder = fakeTemp,
+    .createFile = fakeCreate,
+    .writeAll = fakeWrite,
+    .closeFile = fakeClose,
+    .deleteFile = fakeDelete,
+    .openLocked = fakeOpenLocked,
+    .readAll = fakeReadAll,
+    .startInstaller = fakeStart,
+};
 
 const std::string kInstaller = "MZ installer bytes";
 const std::string kInstallerPath = "/halcyra-demo/download/Setup.exe";
@@ -213,6 +234,7 @@ struct Expect {
   std::vector<std::string> requests;  // "M" manifest, "I" installer
   bool fileLeft;
   bool started;
+  int verifyCalls;  // 1 once the manifest has been read, 0 when it never got that far
 };
 
 struct FlowCase {
@@ -250,6 +272,7 @@ TEST_P(UpdateFlow, ExitBoxesRequestsAndFiles) {
     EXPECT_EQ(w.files[kFile], kInstaller);
   }
   EXPECT_EQ(!w.started.empty(), c.expect.started);
+  EXPECT_EQ(w.verifyCalls, c.expect.verifyCalls);
   if (!w.started.empty()) {
     EXPECT_EQ(w.started[0], kFile);
     EXPECT_TRUE(w.writeLockedWhileStarting) << "the checked file must stay locked until it has been started";
@@ -267,50 +290,50 @@ const std::string kDigest = fakeDigestHex(kInstaller);
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateFlow,
     ::testing::Values(
-        FlowCase{"Installs", nullptr, "", {0, {"?"}, {"M", "I"}, true, true}},
+        FlowCase{"Installs", nullptr, "", {0, {"?"}, {"M", "I"}, true, true, 1}},
         FlowCase{"UpperCaseDigest",
                  [](World& w) {
                    std::string upper = kDigest;
                    for (char& ch : upper) ch = char(toupper(ch));
                    setPayload(w, payloadFor("1.0.1", upper));
                  },
-                 "", {0, {"?"}, {"M", "I"}, true, true}},
+                 "", {0, {"?"}, {"M", "I"}, true, true, 1}},
         FlowCase{"Unconfigured", [](World& w) { w.tempFolder = L"unconfigured"; }, "",
-                 {2, {kBoxManifestFetch}, {}, false, false}},
+                 {2, {kBoxManifestFetch}, {}, false, false, 0}},
         FlowCase{"ManifestFetchFails", [](World& w) { w.server[std::string(kManifestPath)].first = false; }, "",
-                 {2, {kBoxManifestFetch}, {"M"}, false, false}},
+                 {2, {kBoxManifestFetch}, {"M"}, false, false, 0}},
         FlowCase{"BadSignature", [](World& w) { setPayload(w, payloadFor("1.0.1", kDigest), std::vector<uint8_t>(64, 1)); },
-                 "", {3, {kBoxSignature}, {"M"}, false, false}},
+                 "", {3, {kBoxSignature}, {"M"}, false, false, 1}},
         FlowCase{"SignatureOf63BytesNeverReachesTheVerifier",
                  [](World& w) { setPayload(w, payloadFor("1.0.1", kDigest), std::vector<uint8_t>(63, 0x5A)); }, "",
-                 {3, {kBoxSignature}, {"M"}, false, false}},
+                 {3, {kBoxSignature}, {"M"}, false, false, 0}},
         FlowCase{"OtherProduct", [](World& w) { setPayload(w, payloadFor("1.0.1", kDigest, "Other")); }, "",
-                 {3, {kBoxSignature}, {"M"}, false, false}},
-        FlowCase{"VerifyOnly", nullptr, "--verify-only", {0, {}, {"M"}, false, false}},
+                 {3, {kBoxSignature}, {"M"}, false, false, 1}},
+        FlowCase{"VerifyOnly", nullptr, "--verify-only", {0, {}, {"M"}, false, false, 1}},
         FlowCase{"VerifyOnlyStillAppliesThePolicy", [](World& w) { setPayload(w, payloadFor("1.0", kDigest)); },
-                 "--verify-only", {4, {kBoxPolicy}, {"M"}, false, false}},
+                 "--verify-only", {4, {kBoxPolicy}, {"M"}, false, false, 1}},
         FlowCase{"UnparsableVersionIsRefused", [](World& w) { setPayload(w, payloadFor("next", kDigest)); }, "",
-                 {4, {kBoxPolicy}, {"M"}, false, false}},
+                 {4, {kBoxPolicy}, {"M"}, false, false, 1}},
         FlowCase{"SameVersion", [](World& w) { setPayload(w, payloadFor("1.0.0", kDigest)); }, "",
-                 {0, {kBoxLatest}, {"M"}, false, false}},
-        FlowCase{"Declined", [](World& w) { w.answerYes = false; }, "", {0, {"?"}, {"M"}, false, false}},
+                 {0, {kBoxLatest}, {"M"}, false, false, 1}},
+        FlowCase{"Declined", [](World& w) { w.answerYes = false; }, "", {0, {"?"}, {"M"}, false, false, 1}},
         FlowCase{"DownloadFails", [](World& w) { w.server[kInstallerPath].first = false; }, "",
-                 {5, {"?", kBoxDownload}, {"M", "I"}, false, false}},
+                 {5, {"?", kBoxDownload}, {"M", "I"}, false, false, 1}},
         FlowCase{"DigestMismatchWritesNothing", [](World& w) { w.server[kInstallerPath].second = "other bytes"; }, "",
-                 {6, {"?", kBoxDigest}, {"M", "I"}, false, false}},
+                 {6, {"?", kBoxDigest}, {"M", "I"}, false, false, 1}},
         FlowCase{"NoTemporaryFolder", [](World& w) { w.tempReported = 0; }, "",
-                 {7, {"?"}, {"M", "I"}, false, false}},
+                 {7, {"?"}, {"M", "I"}, false, false, 1}},
         FlowCase{"TemporaryFolderTooLong", [](World& w) { w.tempReported = 300; }, "",
-                 {7, {"?"}, {"M", "I"}, false, false}},
-        FlowCase{"CreateFails", [](World& w) { w.createFails = true; }, "", {7, {"?"}, {"M", "I"}, false, false}},
+                 {7, {"?"}, {"M", "I"}, false, false, 1}},
+        FlowCase{"CreateFails", [](World& w) { w.createFails = true; }, "", {7, {"?"}, {"M", "I"}, false, false, 1}},
         FlowCase{"ShortWriteIsRemoved", [](World& w) { w.writeFails = true; }, "",
-                 {8, {"?"}, {"M", "I"}, false, false}},
-        FlowCase{"ReopenFails", [](World& w) { w.reopenFails = true; }, "", {8, {"?"}, {"M", "I"}, false, false}},
+                 {8, {"?"}, {"M", "I"}, false, false, 1}},
+        FlowCase{"ReopenFails", [](World& w) { w.reopenFails = true; }, "", {8, {"?"}, {"M", "I"}, false, false, 1}},
         FlowCase{"SwappedBeforeTheStartIsRefused",
                  [](World& w) { w.beforeReopen = [&w] { w.files[kFile] = "MZ swapped program"; }; }, "",
-                 {6, {"?", kBoxDigest}, {"M", "I"}, false, false}},
+                 {6, {"?", kBoxDigest}, {"M", "I"}, false, false, 1}},
         FlowCase{"StartFailsKeepsTheFile", [](World& w) { w.startFails = true; }, "",
-                 {9, {"?", kBoxStart}, {"M", "I"}, true, true}}),
+                 {9, {"?", kBoxStart}, {"M", "I"}, true, true, 1}}),
     [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateFlowQuestion, ShowsTheOfferedVersion) {

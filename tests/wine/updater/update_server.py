@@ -12,8 +12,11 @@ A case (all keys optional):
              SHA-256 in lower and upper case
   signature  valid | flipped | otherkey | short | long
   blank      payload | signature: a blank after that key's colon
-  manifest   ok | 404 | 304 | redirect | cut | oversize
-  installer  program | text | 404 | redirect | cut | oversize
+  manifest   ok | 404 | 304 | redirect | cut | oversize | trickle
+  installer  program | text | 404 | redirect | cut | oversize | trickle
+
+"trickle" sends the headers at once, then one byte of the body a second, for
+at most TRICKLE_SECONDS, and stops as soon as the client has gone.
 """
 import argparse
 import base64
@@ -27,8 +30,12 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 
 LIMIT = 64 * 1024 * 1024
+TRICKLE_SECONDS = 100
+LEASE_SECONDS = 95
+LEASE_WAIT_SECONDS = 100
 MANIFEST_PATH = "/halcyra-demo/download/update-beta.json"
 DEFAULT_PAYLOAD = ('{"product":"Halcyra","channel":"beta","version":"1.0.1",'
                    '"url":"https://localhost/halcyra-demo/download/Halcyra-Setup-1.0.1.exe","sha256":"{sha}"}')
@@ -36,6 +43,8 @@ DEFAULT_PAYLOAD = ('{"product":"Halcyra","channel":"beta","version":"1.0.1",'
 
 class State:
     lock = threading.Lock()
+    lease = threading.Condition()
+    leased_until = 0.0
     case = {}
     seen = []
     contexts = {}
@@ -142,6 +151,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
+    def send_trickle(self, body):
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        stop_at = time.monotonic() + TRICKLE_SECONDS
+        sent = 0
+        try:
+            while sent < len(body) and time.monotonic() < stop_at:
+                time.sleep(1)
+                self.wfile.write(body[sent:sent + 1])
+                self.wfile.flush()
+                sent += 1
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+        sys.stderr.write("trickle of %s ended after %d of %d bytes\n" % (self.path, sent, len(body)))
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
     def do_GET(self):
         port = self.server.server_address[1]
         ua = self.headers.get("User-Agent", "")
@@ -159,12 +191,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if is_manifest:
             mode = case.get("manifest", "ok")
-            body = manifest_bytes(case) if mode in ("ok", "cut") else b""
+            body = manifest_bytes(case) if mode in ("ok", "cut", "trickle") else b""
         else:
             mode = case.get("installer", "program")
             if mode in ("program", "text"):
                 mode = "ok"
-            body = installer_bytes(case) if mode in ("ok", "cut") else b""
+            body = installer_bytes(case) if mode in ("ok", "cut", "trickle") else b""
         if mode == "ok":
             self.send_simple(200, body)
         elif mode == "404":
@@ -178,6 +210,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_cut(body)
         elif mode == "oversize":
             self.send_oversize()
+        elif mode == "trickle":
+            self.send_trickle(body)
         else:
             self.send_simple(500, b"unknown case\n")
 
@@ -211,9 +245,17 @@ class ControlHandler(socketserver.StreamRequestHandler):
         line = self.rfile.readline().decode("utf-8").strip()
         if line.startswith("CASE "):
             case = json.loads(line[5:])
+            if not take_lease():
+                self.wfile.write(b"BUSY\n")
+                return
             with State.lock:
                 State.case = case
                 State.seen = []
+            self.wfile.write(b"OK\n")
+        elif line == "END":
+            with State.lease:
+                State.leased_until = 0.0
+                State.lease.notify_all()
             self.wfile.write(b"OK\n")
         elif line == "SEEN":
             with State.lock:
@@ -221,6 +263,19 @@ class ControlHandler(socketserver.StreamRequestHandler):
             self.wfile.write("".join(s + "\n" for s in seen).encode("utf-8"))
         else:
             self.wfile.write(b"ERROR\n")
+
+
+def take_lease():
+    give_up_at = time.monotonic() + LEASE_WAIT_SECONDS
+    with State.lease:
+        while True:
+            now = time.monotonic()
+            if now >= State.leased_until:
+                State.leased_until = now + LEASE_SECONDS
+                return True
+            if now >= give_up_at:
+                return False
+            State.lease.wait(min(State.leased_until, give_up_at) - now)
 
 
 class ControlServer(socketserver.ThreadingMixIn, socketserver.TCPServer):

@@ -1,11 +1,14 @@
 // The updater's platform calls on their own, under Wine: crypt32's base64
 // after our normalising, BCrypt's SHA-256 and ECDSA P-256 with the key blob
-// we build, and the UTF-8 conversion.
+// we build, the UTF-8 conversion, and the lock on the installer file.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "updater/update_rules.h"
 #include "updater/updater_platform_win.h"
 
@@ -78,6 +81,43 @@ TEST(UpdaterGlue, Utf8ToWide) {
   EXPECT_EQ(utf8ToWide("1.0.1-beta"), L"1.0.1-beta");
   EXPECT_EQ(utf8ToWide("发现"), L"发现");
   EXPECT_EQ(wideToUtf8(L"更新"), "更新");
+}
+
+// The handle the updater holds from the last check of the installer until
+// it has been started: another process can neither write the file, nor
+// rename, delete or replace it; once the handle is closed it can.
+TEST(UpdaterGlue, LockedInstallerCannotBeChangedByAnotherProcess) {
+  const UpdaterPlatform& platform = windowsPlatform();
+  harness::TempDir dir(L"lock");
+  const std::wstring path = dir.file(L"Halcyra-SignedUpdate.exe");
+  const std::wstring replacement = dir.file(L"swapped.exe");
+  const std::string installer = "MZ checked installer bytes";
+  const std::string swapped = "MZ another program";
+  const std::wstring probe = harness::testsDir() + L"\\updater_lock_probe.exe";
+  const std::wstring probeArgs = L"\"" + path + L"\" \"" + replacement + L"\"";
+
+  void* file = platform.createFile(path);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(platform.writeAll(file, std::vector<uint8_t>(installer.begin(), installer.end())));
+  platform.closeFile(file);
+  ASSERT_TRUE(harness::writeFile(replacement, swapped));
+
+  void* locked = platform.openLocked(path);
+  ASSERT_NE(locked, nullptr);
+  harness::Process whileLocked = harness::launch(probe, probeArgs);
+  ASSERT_TRUE(whileLocked.valid()) << "cannot start " << harness::narrow(probe);
+  EXPECT_EQ(whileLocked.waitExit(20000), std::optional<DWORD>(0))
+      << "bits: 1 opened for writing, 2 renamed, 4 deleted, 8 replaced";
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(platform.readAll(locked, kMaxBodyBytes, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), installer);
+  platform.closeFile(locked);
+  EXPECT_EQ(harness::readFile(path), std::optional<std::string>(installer));
+
+  harness::Process afterClose = harness::launch(probe, probeArgs);
+  ASSERT_TRUE(afterClose.valid());
+  EXPECT_EQ(afterClose.waitExit(20000), std::optional<DWORD>(1 | 2 | 4 | 8));
+  EXPECT_EQ(harness::readFile(path), std::optional<std::string>(swapped));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -166,12 +167,74 @@ std::string shownButtons(HWND dialog) {
   return out;
 }
 
+// The server's case, held from CASE until it is given back (at the latest
+// when the test ends), so tests that run beside this one wait for it.
+class CaseLease {
+ public:
+  explicit CaseLease(const ServerCase& c) {
+    auto answer = control("CASE " + c.json());
+    held_ = answer.has_value() && *answer == "OK\n";
+  }
+  ~CaseLease() { end(); }
+  CaseLease(const CaseLease&) = delete;
+  CaseLease& operator=(const CaseLease&) = delete;
+  bool held() const { return held_; }
+  void end() {
+    if (held_) control("END");
+    held_ = false;
+  }
+
+ private:
+  bool held_ = false;
+};
+
+struct ShownBox {
+  std::wstring text;
+  ULONGLONG shownAtMs;  // GetTickCount64 when its text was there
+};
+
+// Answers each box of the updater as a user would (Yes or No to the
+// question, OK to any other) until it ends, waiting up to waitMs for each.
+// afterQuestion runs once the question has been answered.
+std::vector<ShownBox> answerBoxes(harness::Process& updater, bool answerYes, DWORD waitMs,
+                                  const std::function<void()>& afterQuestion = {}) {
+  std::vector<ShownBox> boxes;
+  for (int guard = 0; guard < 5; ++guard) {
+    std::optional<harness::MessageBoxInfo> box;
+    harness::waitUntil(
+        [&] {
+          box = harness::findMessageBox(updater.pid(), kCaption);
+          return box.has_value() || !updater.running();
+        },
+        waitMs);
+    if (!box) break;
+    // The dialog exists a moment before its text and buttons are set up.
+    const HWND dialog = box->window;
+    harness::waitUntil(
+        [&] {
+          auto again = harness::findMessageBox(updater.pid(), kCaption);
+          if (again && again->window == dialog && !again->text.empty() && IsWindowVisible(dialog)) box = again;
+          return !box->text.empty() && IsWindowVisible(dialog);
+        },
+        5000);
+    boxes.push_back({box->text, GetTickCount64()});
+    const bool isQuestion = box->text.rfind(kQuestionStart, 0) == 0;
+    // A button is pressed by its id whether the box shows it or not, so the
+    // question must be seen to offer Yes and No, and every other box OK alone.
+    EXPECT_EQ(shownButtons(dialog), isQuestion ? "YES NO" : "OK") << harness::narrow(box->text);
+    harness::pressButton(*box, isQuestion ? (answerYes ? IDYES : IDNO) : IDOK);
+    EXPECT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 10000)) << "box did not close";
+    if (isQuestion && afterQuestion) afterQuestion();
+  }
+  return boxes;
+}
+
 class UpdaterTable : public ::testing::TestWithParam<Row> {};
 
 TEST_P(UpdaterTable, Case) {
   const Row& row = GetParam();
-  auto ok = control("CASE " + row.server.json());
-  ASSERT_TRUE(ok.has_value() && *ok == "OK\n") << "the update server is not running (fixture updater_server_start)";
+  CaseLease lease(row.server);
+  ASSERT_TRUE(lease.held()) << "the update server is not running (fixture updater_server_start)";
 
   harness::TempDir temp(L"upd");
   harness::TempDir markerDir(L"mark");
@@ -193,32 +256,7 @@ TEST_P(UpdaterTable, Case) {
   ASSERT_TRUE(updater.valid()) << "cannot start " << harness::narrow(updaterPath());
 
   std::vector<std::wstring> boxes;
-  for (int guard = 0; guard < 5; ++guard) {
-    std::optional<harness::MessageBoxInfo> box;
-    harness::waitUntil(
-        [&] {
-          box = harness::findMessageBox(updater.pid(), kCaption);
-          return box.has_value() || !updater.running();
-        },
-        60000);
-    if (!box) break;
-    // The dialog exists a moment before its text and buttons are set up.
-    const HWND dialog = box->window;
-    harness::waitUntil(
-        [&] {
-          auto again = harness::findMessageBox(updater.pid(), kCaption);
-          if (again && again->window == dialog && !again->text.empty() && IsWindowVisible(dialog)) box = again;
-          return !box->text.empty() && IsWindowVisible(dialog);
-        },
-        5000);
-    boxes.push_back(box->text);
-    const bool isQuestion = box->text.rfind(kQuestionStart, 0) == 0;
-    // A button is pressed by its id whether the box shows it or not, so the
-    // question must be seen to offer Yes and No, and every other box OK alone.
-    EXPECT_EQ(shownButtons(dialog), isQuestion ? "YES NO" : "OK") << harness::narrow(box->text);
-    harness::pressButton(*box, isQuestion ? (row.answerYes ? IDYES : IDNO) : IDOK);
-    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 10000)) << "box did not close";
-  }
+  for (const ShownBox& box : answerBoxes(updater, row.answerYes, 60000)) boxes.push_back(box.text);
   auto code = updater.waitExit(30000);
   ASSERT_TRUE(code.has_value()) << "the updater did not end";
   EXPECT_EQ(*code, static_cast<DWORD>(row.exitCode));
@@ -335,5 +373,93 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Updater, UpdaterTable, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// A server that sends one byte a second. These run beside the table (each
+// takes its case only until its slow request has arrived), so their minute
+// does not add to the run.
+struct TrickleRun {
+  int exitCode = -1;
+  std::vector<ShownBox> boxes;
+  ULONGLONG slowRequestAtMs = 0;  // when the test saw the trickled request arrive
+  bool installerLeft = true;
+  bool markerLeft = true;
+};
+
+// Waits until the server has seen the request for path, then gives the case
+// back; the slow answer goes on with the case it started with.
+void releaseOnceSeen(CaseLease& lease, const std::string& shortPath, ULONGLONG& seenAtMs) {
+  bool userAgentOk = false;
+  std::vector<std::string> seen;
+  EXPECT_TRUE(harness::waitUntil(
+      [&] {
+        seen = seenByServer(userAgentOk);
+        for (const auto& s : seen) {
+          if (s == shortPath) return true;
+        }
+        return false;
+      },
+      30000))
+      << "the server never saw " << shortPath;
+  seenAtMs = GetTickCount64();
+  lease.end();
+}
+
+TrickleRun runTrickle(const ServerCase& serverCase, bool slowInstaller) {
+  TrickleRun run;
+  CaseLease lease(serverCase);
+  EXPECT_TRUE(lease.held()) << "the update server is not running (fixture updater_server_start)";
+  if (!lease.held()) return run;
+
+  harness::TempDir temp(L"updslow");
+  harness::TempDir markerDir(L"markslow");
+  const std::wstring marker = markerDir.file(L"installed.txt");
+  harness::Process updater = harness::launch(
+      updaterPath(), L"", {{L"TMP", temp.path()}, {L"TEMP", temp.path()}, {L"HALCYRA_TEST_INSTALLER_MARKER", marker}},
+      markerDir.path());
+  EXPECT_TRUE(updater.valid()) << "cannot start " << harness::narrow(updaterPath());
+  if (!updater.valid()) return run;
+
+  if (!slowInstaller) releaseOnceSeen(lease, "M", run.slowRequestAtMs);
+  run.boxes = answerBoxes(updater, true, 100000, [&] {
+    if (slowInstaller) releaseOnceSeen(lease, "I", run.slowRequestAtMs);
+  });
+  auto code = updater.waitExit(30000);
+  EXPECT_TRUE(code.has_value()) << "the updater did not end";
+  if (code) run.exitCode = static_cast<int>(*code);
+  run.installerLeft = harness::fileExists(temp.file(L"Halcyra-SignedUpdate.exe"));
+  Sleep(50);
+  run.markerLeft = harness::fileExists(marker);
+  return run;
+}
+
+TEST(UpdaterTrickle, ManifestAtOneBytePerSecondGivesUpAfterAMinute) {
+  ServerCase c;
+  c.manifest = "trickle";
+  const TrickleRun run = runTrickle(c, false);
+  EXPECT_EQ(run.exitCode, 2);
+  ASSERT_EQ(run.boxes.size(), 1u);
+  EXPECT_EQ(harness::narrow(run.boxes[0].text), harness::narrow(kBoxFetch));
+  // 60 s from the request; the request arrived a moment before it was seen.
+  const double seconds = (run.boxes[0].shownAtMs - run.slowRequestAtMs) / 1000.0;
+  EXPECT_GE(seconds, 57.0);
+  EXPECT_LE(seconds, 66.0);
+  EXPECT_FALSE(run.installerLeft);
+  EXPECT_FALSE(run.markerLeft) << "something was started";
+}
+
+TEST(UpdaterTrickle, InstallerAtOneBytePerSecondGivesUpAfterHalfAMinute) {
+  ServerCase c;
+  c.installer = "trickle";
+  const TrickleRun run = runTrickle(c, true);
+  EXPECT_EQ(run.exitCode, 5);
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_EQ(harness::narrow(run.boxes[0].text), harness::narrow(question(L"1.0.1")));
+  EXPECT_EQ(harness::narrow(run.boxes[1].text), harness::narrow(kBoxDownload));
+  const double seconds = (run.boxes[1].shownAtMs - run.slowRequestAtMs) / 1000.0;
+  EXPECT_GE(seconds, 27.0);
+  EXPECT_LE(seconds, 36.0);
+  EXPECT_FALSE(run.installerLeft) << "an installer file was left behind";
+  EXPECT_FALSE(run.markerLeft) << "something was started";
+}
 
 }  // namespace
