@@ -115,8 +115,12 @@ DiffBand selectionBand(IntPoint dragStart, IntPoint dragEnd, const OutputRect& o
   return band;
 }
 
-void findHighlightRects(const uint32_t* pre, const uint32_t* cur, int32_t w, const DiffBand& band,
+void findHighlightRects(const uint32_t* pre, const uint32_t* cur, int32_t w, int32_t h, DiffBand band,
                         const OutputRect& out, std::vector<AttentionRect>& found) {
+  band.firstCol = std::max(band.firstCol, 0);
+  band.endCol = std::min(band.endCol, w);
+  band.firstRow = std::max(band.firstRow, 0);
+  band.endRow = std::min(band.endRow, h);
   const int32_t cols = band.endCol - band.firstCol;
   if (cols < 20 || band.endRow - band.firstRow < 3) return;
   const int32_t threshold = cols >= 900 ? cols / 180 : 4;
@@ -214,7 +218,7 @@ void resolvePendingSelection(EffectState& state, const Settings& s, const GpuPip
     if (sel.preFrameValid && sel.preFrameWidth == w && sel.preFrameHeight == h &&
         sel.preFramePixels.size() == count && platform.readBackHalfResFrame(current) && current.size() == count) {
       const DiffBand band = selectionBand(sel.dragStartPos, sel.dragEndPos, gpu.outputRect, state.smart, w, h);
-      findHighlightRects(sel.preFramePixels.data(), current.data(), w, band, gpu.outputRect, found);
+      findHighlightRects(sel.preFramePixels.data(), current.data(), w, h, band, gpu.outputRect, found);
     }
     if (!found.empty()) {
       std::sort(found.begin(), found.end(), compareByYThenX);

@@ -46,9 +46,9 @@ DiffBand selectionBand(IntPoint dragStart, IntPoint dragEnd, const OutputRect& o
                        int32_t w, int32_t h);
 // The rectangles (monitor pixels, at most 16, in the order found) of the
 // highlight that appeared between the pre-frame and the current frame inside
-// the band. Both frames are w pixels wide. A band narrower than 20 columns
-// or lower than 3 rows finds nothing.
-void findHighlightRects(const uint32_t* pre, const uint32_t* cur, int32_t w, const DiffBand& band,
+// the band, which is first limited to the frames. Both frames are w x h
+// pixels. A band narrower than 20 columns or lower than 3 rows finds nothing.
+void findHighlightRects(const uint32_t* pre, const uint32_t* cur, int32_t w, int32_t h, DiffBand band,
                         const OutputRect& out, std::vector<AttentionRect>& found);
 
 // The frame-tick step: reads a wanted pre-frame and resolves a pending drag

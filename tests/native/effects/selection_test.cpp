@@ -103,7 +103,7 @@ struct Frames {
   }
   std::vector<AttentionRect> find(const OutputRect& out) const {
     std::vector<AttentionRect> found;
-    findHighlightRects(pre.data(), cur.data(), w, DiffBand{0, w, 0, h}, out, found);
+    findHighlightRects(pre.data(), cur.data(), w, h, DiffBand{0, w, 0, h}, out, found);
     return found;
   }
 };
@@ -178,7 +178,7 @@ TEST(VisualDifference, RowThresholdGrowsWithWideBands) {
     // Spread the changes so that the run is wide: every 10th column.
     for (int32_t k = 0; k < c.changedPerRow; ++k) f.paint(100 + 10 * k, 2, 101 + 10 * k, 8, 90);
     std::vector<AttentionRect> found;
-    findHighlightRects(f.pre.data(), f.cur.data(), f.w, DiffBand{0, c.bandCols, 0, 10}, out, found);
+    findHighlightRects(f.pre.data(), f.cur.data(), f.w, f.h, DiffBand{0, c.bandCols, 0, 10}, out, found);
     EXPECT_EQ(!found.empty(), c.found);
   }
 }
@@ -219,11 +219,16 @@ TEST(VisualDifference, BandRowsAndColumns) {
   Frames f(100, 50);
   f.paint(0, 0, 100, 50, 90);
   std::vector<AttentionRect> found;
-  findHighlightRects(f.pre.data(), f.cur.data(), f.w, DiffBand{0, 19, 0, 50}, OutputRect{0, 0, 200, 100}, found);
-  findHighlightRects(f.pre.data(), f.cur.data(), f.w, DiffBand{0, 100, 10, 12}, OutputRect{0, 0, 200, 100}, found);
+  findHighlightRects(f.pre.data(), f.cur.data(), f.w, f.h, DiffBand{0, 19, 0, 50}, OutputRect{0, 0, 200, 100}, found);
+  findHighlightRects(f.pre.data(), f.cur.data(), f.w, f.h, DiffBand{0, 100, 10, 12}, OutputRect{0, 0, 200, 100}, found);
   EXPECT_TRUE(found.empty()) << "a band below 20 columns or 3 rows finds nothing";
-  findHighlightRects(f.pre.data(), f.cur.data(), f.w, DiffBand{0, 20, 10, 13}, OutputRect{0, 0, 200, 100}, found);
+  findHighlightRects(f.pre.data(), f.cur.data(), f.w, f.h, DiffBand{0, 20, 10, 13}, OutputRect{0, 0, 200, 100}, found);
   EXPECT_EQ(found.size(), 1u);
+  found.clear();
+  findHighlightRects(f.pre.data(), f.cur.data(), f.w, f.h, DiffBand{-50, 500, -9, 900}, OutputRect{0, 0, 200, 100},
+                     found);
+  ASSERT_EQ(found.size(), 1u) << "a band beyond the frames is limited to them";
+  expectRect(found[0], 0, 0, 200, 100);
 }
 
 // The resolution step against the fake read-back and a helper of our own.
