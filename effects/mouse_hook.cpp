@@ -60,7 +60,20 @@ void singleClick(EffectState& state, const Settings& s, const OutputRect& out, I
   state.clicks.lastClickPos = up;
 }
 
+// The span of the drag misses the covered output altogether (a drag on
+// another monitor). Clamping alone would turn it into an 8 px corner of this
+// one.
+bool whollyOutside(const OutputRect& out, IntPoint down, IntPoint up) {
+  const int64_t left = static_cast<int64_t>(std::min(down.x, up.x)) - out.left;
+  const int64_t right = static_cast<int64_t>(std::max(down.x, up.x)) - out.left;
+  const int64_t top = static_cast<int64_t>(std::min(down.y, up.y)) - out.top;
+  const int64_t bottom = static_cast<int64_t>(std::max(down.y, up.y)) - out.top;
+  return right < 0 || left >= out.width || bottom < 0 || top >= out.height;
+}
+
 void drag(EffectState& state, const OutputRect& out, IntPoint down, IntPoint up, uint64_t now) {
+  state.clicks.lastClickAt = 0;
+  if (whollyOutside(out, down, up)) return;
   const float width = static_cast<float>(out.width);
   const float height = static_cast<float>(out.height);
   const float maxX = std::max(width, 1.0f);
@@ -87,7 +100,6 @@ void drag(EffectState& state, const OutputRect& out, IntPoint down, IntPoint up,
     sel.releasedAt = now;
     writeLog("SELECTION pending exact/visual text highlight");
   }
-  state.clicks.lastClickAt = 0;
 }
 
 }  // namespace
