@@ -10,6 +10,7 @@
 
 #include "app/app_shell.h"
 #include "halcyra_run.h"
+#include "timer_probe.h"
 
 namespace {
 
@@ -364,4 +365,82 @@ TEST(ClickMemoryUnderWine, AClickWithFocusOnLeavesAPointAndStillReachesTheWindow
   EXPECT_EQ(harness::countLog(run.logPath(), kClick), 1);
   EXPECT_EQ(run.closeAndWait(p), 0);
   DestroyWindow(target);
+}
+
+namespace {
+
+// Records the frame timer of Halcyra's UI thread through the probe hook.
+class TimerProbe {
+ public:
+  bool attach(HWND overlay) {
+    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TimerProbeBlock),
+                                  kTimerProbeMapping);
+    if (!mapping_) return false;
+    block_ = static_cast<TimerProbeBlock*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(TimerProbeBlock)));
+    if (!block_) return false;
+    ZeroMemory(block_, sizeof(TimerProbeBlock));
+    module_ = LoadLibraryW((harness::testsDir() + L"\\timer_probe.dll").c_str());
+    if (!module_) return false;
+    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "timerProbeHook")));
+    if (!proc) return false;
+    hook_ = SetWindowsHookExW(WH_GETMESSAGE, proc, module_, GetWindowThreadProcessId(overlay, nullptr));
+    return hook_ != nullptr;
+  }
+  ~TimerProbe() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (module_) FreeLibrary(module_);
+    if (block_) UnmapViewOfFile(block_);
+    if (mapping_) CloseHandle(mapping_);
+  }
+  LONG count() const { return block_ ? block_->count : 0; }
+  // The shortest gap between timer ticks recorded since tick number first.
+  uint64_t shortestGapSince(LONG first) const {
+    uint64_t best = UINT64_MAX;
+    for (LONG i = first + 1; i < count(); ++i) {
+      const uint64_t gap = block_->ticks[static_cast<uint32_t>(i) % kTimerProbeSlots] -
+                           block_->ticks[static_cast<uint32_t>(i - 1) % kTimerProbeSlots];
+      if (gap < best) best = gap;
+    }
+    return best;
+  }
+
+ private:
+  HANDLE mapping_ = nullptr;
+  TimerProbeBlock* block_ = nullptr;
+  HMODULE module_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
+void moveMouse(int x, int y) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof(INPUT));
+}
+
+}  // namespace
+
+TEST(ClickMemoryUnderWine, MouseMotionDoesNotSpeedTheTimerWhileNoPipelineStands) {
+  HalcyraRun run;
+  run.skipFirstRunNotice();
+  auto p = run.start();
+  HWND overlay = run.waitForOverlay(p);
+  ASSERT_TRUE(overlay);
+  ASSERT_TRUE(harness::waitForLog(run.logPath(), "SCREENSHOT hooks active", 10000));
+  TimerProbe probe;
+  ASSERT_TRUE(probe.attach(overlay));
+  toggleFocus(overlay);
+  // Under Wine no pipeline can be built: the tick waits with a 180 ms timer.
+  ASSERT_TRUE(harness::waitForLog(run.logPath(), "GPU unavailable; waiting to retry count=1", 5000));
+  Sleep(400);
+  const LONG first = probe.count();
+  for (int i = 0; i < 100; ++i) {
+    moveMouse(400 + (i % 2) * 50, 400 + (i % 3) * 20);
+    Sleep(15);
+  }
+  ASSERT_GT(probe.count() - first, 3) << "the probe saw no frame timer";
+  EXPECT_GT(probe.shortestGapSince(first), 100u) << "mouse motion shortened the timer without a pipeline";
+  EXPECT_EQ(run.closeAndWait(p), 0);
 }
