@@ -197,8 +197,9 @@ void frameTick() {
     // 13. Residual expiry (focus on or off).
     expireResiduals(state, settings, now);
 
-    // 14. Smart target, then the dwell follows its element. A new window
-    // context wakes a sleeping view through the wake trigger passed here.
+    // 14. Smart target, then the dwell follows its element. The last
+    // argument is the wake dispersion that a new window context starts; the
+    // view cannot sleep yet, so none is passed.
     updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt, nullptr);
     updateDwellElement(state, settings, gpu.outputRect, now);
   }
