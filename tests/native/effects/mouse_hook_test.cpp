@@ -127,6 +127,7 @@ TEST_F(ClickMemory, DoubleClicksHoldTheWindowAndPairsAreOpenedAndClosed) {
       {"501 ms apart", join({click(600, 400), click(600, 400, 471)}), 0.5f, 2, 0},
       {"4, 4 px apart (32 = 4^2 + 4^2)", join({click(600, 400), click(604, 404)}), 0.5f, 1, 1},
       {"5, 3 px apart (34)", join({click(600, 400), click(605, 403)}), 0.5f, 2, 0},
+      {"65536 px apart: a square that wraps in 32 bits", join({click(600, 400), click(66136, 400)}), 0.5f, 2, 0},
       {"a drag closes the pair", join({click(600, 400), {{Down, 600, 400, 50}, {Up, 700, 400, 30}}, click(600, 400)}),
        0.5f, 2, 0},
   };
