@@ -10,7 +10,9 @@
 #include "app/log.h"
 #include "app/pacing.h"
 #include "app/settings.h"
+#include "effects/attention.h"
 #include "effects/effect_state.h"
+#include "effects/semantic_link.h"
 #include "gpu/compositor.h"
 
 namespace {
@@ -182,16 +184,24 @@ void frameTick() {
     cursor.cursorPx.x += (rel.x - cursor.cursorPx.x) * a;
     cursor.cursorPx.y += (rel.y - cursor.cursorPx.y) * a;
 
-    // 11. Dwell: follows the cursor here.
+    // 11. Dwell, following the cursor.
+    updateDwell(state, settings, gpu.outputRect, now, screenCursor);
 
     // 12. Trail and scrub heat, only when the cursor moved since they last ran.
     if (state.focusOn && screenCursor != cursor.trailSamplePos) {
-      // Trail sampling, then scrub heat, run here.
+      sampleTrail(state, settings, now);
+      // Scrub heat runs here, after the trail.
       cursor.trailSamplePos = screenCursor;
     }
 
     // 13. Residual expiry (focus on or off).
-    // 14. Smart target, then the dwell follows its element.
+    expireResiduals(state, settings, now);
+
+    // 14. Smart target, then the dwell follows its element. The last
+    // argument is the wake dispersion that a new window context starts; the
+    // view cannot sleep yet, so none is passed.
+    updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt, nullptr);
+    updateDwellElement(state, settings, gpu.outputRect, now);
   }
 
   // 15. Desktop frame. In screenshot mode nothing new is acquired; the call
