@@ -11,6 +11,7 @@
 #include "app/log.h"
 #include "app/pacing.h"
 #include "app/settings.h"
+#include "effects/attention.h"
 #include "effects/effect_state.h"
 #include "effects/motion_probe.h"
 #include "effects/scrub.h"
@@ -199,17 +200,23 @@ void frameTick() {
     cursor.cursorPx.x += (rel.x - cursor.cursorPx.x) * a;
     cursor.cursorPx.y += (rel.y - cursor.cursorPx.y) * a;
 
-    // 11. Dwell: follows the cursor here.
+    // 11. Dwell, following the cursor.
+    updateDwell(state, settings, gpu.outputRect, now, screenCursor);
 
     // 12. Trail and scrub heat, only when the cursor moved since they last ran.
     if (state.focusOn && screenCursor != cursor.trailSamplePos) {
-      // Trail sampling runs here, before the scrub heat.
+      sampleTrail(state, settings, now);
       updateScrubHeat(state, settings, now);
       cursor.trailSamplePos = screenCursor;
     }
 
     // 13. Residual expiry (focus on or off).
-    // 14. Smart target, then the dwell follows its element.
+    expireResiduals(state, settings, now);
+
+    // 14. Smart target, then the dwell follows its element. A new window
+    // context wakes a sleeping view with a dispersion.
+    updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt, startWakeDispersion);
+    updateDwellElement(state, settings, gpu.outputRect, now);
   }
 
   // 15. Desktop frame. In screenshot mode nothing new is acquired; the call

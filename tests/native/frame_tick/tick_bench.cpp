@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/app_shell.h"
 #include "app/frame_tick.h"
@@ -30,6 +31,7 @@ CompositorConstants constantsImage;
 volatile float sink;
 int windowToken;
 int pipelineToken[4];
+long exactResolutions = 0;
 
 TickPlatform benchPlatform() {
   TickPlatform p;
@@ -120,7 +122,10 @@ void armTick(const SleepState& dispersing) {
 
 int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 200000;
-  setLogSink([](const char*) {});
+  // Counts the ticks that resolved the drag from the helper's rectangles.
+  setLogSink([](const char* text) {
+    if (std::strncmp(text, "SELECTION exact UIA rects=16 ", 29) == 0) ++exactResolutions;
+  });
   setTickPlatform(benchPlatform());
   settings = Settings{};
   appShell = AppShell{};
@@ -157,7 +162,9 @@ int main(int argc, char** argv) {
   dispersing.sleepBlend = 0.9f;
   dispersing.deepBlend = 0.6f;
 
+  long timedTicks = 0;
   auto run = [&](int n) {
+    timedTicks += n;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) {
       clockNow += 50;
@@ -174,7 +181,8 @@ int main(int argc, char** argv) {
 
   if (effectState.selection.rects.size() != 16 || effectState.scrubPoints.size() != 24 ||
       effectState.trailPoints.size() != 16 || effectState.ghosts.size() != 6 || !effectState.motion.baselineValid ||
-      !effectState.sleep.dispersing) {
+      !effectState.sleep.dispersing || effectState.motion.lastProbeAt != clockNow || exactResolutions != timedTicks ||
+      effectState.cursor.lastScrubAt != clockNow) {
     std::fprintf(stderr, "tick bench: the load is not what it should be (rects %zu, heat %zu, trail %zu)\n",
                  effectState.selection.rects.size(), effectState.scrubPoints.size(), effectState.trailPoints.size());
     return 2;
