@@ -150,4 +150,25 @@ TEST_F(StillnessTick, ADragIsHeldFromTheHelpersPublishedSelection) {
   EXPECT_EQ(sel.rects.size(), 1u);
 }
 
+TEST_F(StillnessTick, ANewWindowContextWakesASleepingView) {
+  ticksFor(9000);
+  ASSERT_TRUE(sleep().sleeping);
+  ticksFor(4000);
+  ASSERT_GT(sleep().sleepBlend, 0.01f);
+
+  SemanticSharedBlock block;
+  initialiseSemanticBlock(block, true);
+  block.sequence = 3;
+  block.windowValid = 1;
+  const float window[4] = {200, 100, 1400, 900};
+  std::copy(window, window + 4, block.windowBounds);
+  semanticLink.block = &block;
+  semanticLink.lastPollAt = 0;
+  ticksFor(16);
+  semanticLink.block = nullptr;
+  EXPECT_TRUE(sleep().dispersing);
+  EXPECT_EQ(linesStartingWith("WAKE dispersion start reason=window context fromSleep="), 1);
+  EXPECT_FALSE(effectState.motion.baselineValid) << "the new window's content needs a new baseline";
+}
+
 }  // namespace
