@@ -6,6 +6,7 @@
 #include "app/app_shell.h"
 #include "app/overlay_window.h"
 #include "app/tray.h"
+#include "settings_ui/settings_windows.h"
 
 // The record is kept in AppShell as plain storage so that platform-free code
 // can include the shell record; its size must match the platform's structure.
@@ -34,9 +35,21 @@ void addTrayIcon() {
 
 void removeTrayIcon() { Shell_NotifyIconW(NIM_DELETE, &trayRecord()); }
 
-// The menu, its commands and the lid switch come with the tray menu; until
-// then every command and notification is passed on untouched.
-bool handleCommand(uint32_t) { return false; }
+// The menu, its other commands and the lid switch come with the tray menu;
+// until then only the two settings commands are answered, and every other
+// command and notification is passed on untouched.
+bool handleCommand(uint32_t id) {
+  switch (id) {
+    case 2201:
+      openEffectSettingsWindow();
+      return true;
+    case 2202:
+      openAtmosphereSettingsWindow();
+      return true;
+    default:
+      return false;
+  }
+}
 bool handleTrayNotification(uint32_t) { return false; }
 void handlePowerBroadcast(uintptr_t, intptr_t) {}
 void emergencyHideOverlay() {}

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ python3 openssl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix
-  wine64 xvfb xauth
+  wine64 xvfb xauth fonts-wqy-microhei
   glslang-tools spirv-tools mesa-vulkan-drivers libvulkan-dev
 )
 missing=()
