@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "app/log.h"
 #include "app/overlay_window.h"
 #include "app/settings.h"

@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "settings_ui/forms.h"
 #include "settings_ui/settings_windows_win.h"
 

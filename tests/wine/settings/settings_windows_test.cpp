@@ -351,3 +351,356 @@ TEST_F(SettingsWindowsTest, AtmosphereWindowShowsEveryControlFilledFromTheIni) {
   EXPECT_TRUE(settings_test::saveScreenPng(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
                                            screenshotPath(L"atmosphere-settings-1366x768.png")));
 }
+
+namespace {
+
+struct BadValue {
+  const char* what;
+  WPARAM command;
+  const wchar_t* cls;
+  std::vector<std::pair<int, std::wstring>> texts;
+  const wchar_t* message;
+};
+
+const wchar_t* kResidualMessage = L"普通残留请输入 0.3–10 秒。";
+const wchar_t* kFadeMessage = L"Focus 淡入/淡出请输入 0.05–3 秒。";
+const wchar_t* kLayersMessage = L"窗口层级：模糊 0.5–9.5、边缘过渡 0–400 px。";
+const wchar_t* kCloudMessage = L"云洞：中心清晰半径 2–120 px、云层扩散 40–1600 px、模糊 1–9.5。";
+const wchar_t* kDeepMessage = L"深休眠延迟/渐变请输入 1–180 秒，自然驱散恢复请输入 0.3–60 秒。";
+const wchar_t* kAtmosphereMessage = L"氛围参数范围错误。";
+const wchar_t* kScrubMessage = L"擦亮参数范围错误。";
+
+}  // namespace
+
+TEST_F(SettingsWindowsTest, BadValuesShowTheirGroupsWarningAssignNothingAndKeepTheWindowOpen) {
+  start("[General]\r\nFirstRunNotice=1\r\n");
+  const BadValue cases[] = {
+      {"a unit behind the residual", kCmdEffectSettings, kEffectClass, {{3101, L"3.8s"}}, kResidualMessage},
+      {"an empty residual", kCmdEffectSettings, kEffectClass, {{3101, L""}}, kResidualMessage},
+      {"steps 2 and 5 bad: only step 2", kCmdEffectSettings, kEffectClass, {{3113, L"0.0499"}, {3103, L"x"}},
+       kFadeMessage},
+      {"blanks alone in the edge feather", kCmdEffectSettings, kEffectClass, {{3119, L"   "}}, kLayersMessage},
+      {"sleep blur above 9.5", kCmdEffectSettings, kEffectClass, {{3112, L"9.51"}}, kCloudMessage},
+      {"wake below 0.3 s", kCmdAtmosphereSettings, kAtmosphereClass, {{3216, L"0.29"}}, kDeepMessage},
+      {"reveal radius below 4 px", kCmdAtmosphereSettings, kAtmosphereClass, {{3207, L"3"}}, kAtmosphereMessage},
+      {"gain below 1 %, and group 2 bad too", kCmdAtmosphereSettings, kAtmosphereClass,
+       {{3211, L"0.5"}, {3205, L"101"}}, kAtmosphereMessage},
+      {"gain below 1 %", kCmdAtmosphereSettings, kAtmosphereClass, {{3211, L"0.5"}}, kScrubMessage},
+  };
+  const std::string iniBefore = ini();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND w = open(c.command, c.cls);
+    ASSERT_TRUE(w);
+    std::vector<std::wstring> before;
+    for (const auto& [id, text] : c.texts) {
+      before.push_back(windowText(item(w, id)));
+      type(w, id, text);
+    }
+    click(w, c.command == kCmdEffectSettings ? 3105 : 3214);
+    auto box = harness::waitForMessageBox(program_.pid(), L"Halcyra", 10000);
+    ASSERT_TRUE(box) << "no warning";
+    EXPECT_EQ(box->text, c.message);
+    EXPECT_EQ(GetWindow(box->window, GW_OWNER), w);
+    // A warning icon and the OK button alone.
+    bool icon = false;
+    for (const auto& ctl : childControls(box->window)) {
+      if (lower(ctl.className) == L"static" && (ctl.style & SS_TYPEMASK) == SS_ICON) icon = true;
+    }
+    EXPECT_TRUE(icon);
+    EXPECT_TRUE(GetDlgItem(box->window, IDOK));
+    EXPECT_FALSE(GetDlgItem(box->window, IDCANCEL));
+    EXPECT_FALSE(GetDlgItem(box->window, IDYES));
+    harness::pressButton(*box, IDOK);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 5000));
+    // Nothing assigned or saved, the window open with the texts as typed.
+    EXPECT_TRUE(IsWindow(w));
+    for (const auto& [id, text] : c.texts) EXPECT_EQ(windowText(item(w, id)), text);
+    EXPECT_EQ(ini(), iniBefore);
+    EXPECT_EQ(logCount("Effect settings save accepted") + logCount("Atmosphere settings save accepted"), 0);
+    // The texts corrected, the next Save would pass; Cancel leaves all as it was.
+    for (size_t i = 0; i < c.texts.size(); ++i) type(w, c.texts[i].first, before[i]);
+    click(w, c.command == kCmdEffectSettings ? 3106 : 3215);
+    ASSERT_TRUE(waitClosed(w));
+  }
+  EXPECT_EQ(ini(), iniBefore);
+  EXPECT_TRUE(logFrom("Settings saved: ").empty());
+}
+
+TEST_F(SettingsWindowsTest, AValidEffectSaveUpdatesTheIniAndTheRunningProgramThenCloses) {
+  start(kEffectIni);
+  HWND w = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(w);
+  type(w, 3101, L"2.5");
+  type(w, 3113, L"0.0505");  // 50.5 ms, rounded away from zero
+  type(w, 3116, L" 3.333 ");
+  type(w, 3110, L"10.5");    // kept with its fraction, saved rounded
+  type(w, 3119, L"400");
+  click(w, 3107);  // sleep off; dwell stays off
+  ASSERT_TRUE(harness::waitUntil([&] { return !checked(w, 3107); }, 5000));
+  click(w, 3105);
+  ASSERT_TRUE(waitClosed(w));
+  ASSERT_TRUE(harness::waitForLog(run_.logPath(), "Effect settings save accepted", 5000));
+  const auto tail = logFrom("Settings saved: ");
+  ASSERT_EQ(tail.size(), 2u);
+  EXPECT_EQ(tail[1], "Effect settings save accepted");
+
+  EXPECT_EQ(iniValue(L"Focus", L"ResidualMs"), L"2500");
+  EXPECT_EQ(iniValue(L"Effect", L"FocusInMs"), L"51");
+  EXPECT_EQ(iniValue(L"Effect", L"NormalMaxBlurX100"), L"333");
+  EXPECT_EQ(iniValue(L"Effect", L"SleepRadiusPx"), L"11");
+  EXPECT_EQ(iniValue(L"Effect", L"WindowEdgeFeatherPx"), L"400");
+  EXPECT_EQ(iniValue(L"Focus", L"SleepEnabled"), L"0");
+  EXPECT_EQ(iniValue(L"Focus", L"DwellEnabled"), L"0");
+  EXPECT_EQ(iniValue(L"Effect", L"SleepEnterMs"), L"18000");  // every key is written
+  EXPECT_EQ(iniValue(L"Attention", L"ClickResidualMs"), L"6500");
+  EXPECT_EQ(iniValue(L"General", L"FirstRunNotice"), L"1");
+
+  // The running program holds the new values: the window opens with them.
+  HWND again = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(windowText(item(again, 3101)), L"2.5");
+  EXPECT_EQ(windowText(item(again, 3113)), L"0.051");
+  EXPECT_EQ(windowText(item(again, 3116)), L"3.33");
+  EXPECT_EQ(windowText(item(again, 3119)), L"400");
+  EXPECT_FALSE(checked(again, 3107));
+  EXPECT_FALSE(checked(again, 3102));
+  PostMessageW(again, WM_CLOSE, 0, 0);  // the close box: nothing saved
+  ASSERT_TRUE(waitClosed(again));
+  EXPECT_EQ(logCount("Effect settings save accepted"), 1);
+}
+
+TEST_F(SettingsWindowsTest, AValidAtmosphereSaveUpdatesTheIniAndTheRunningProgramThenCloses) {
+  start(kAtmosphereIni);
+  HWND w = open(kCmdAtmosphereSettings, kAtmosphereClass);
+  ASSERT_TRUE(w);
+  SendMessageW(item(w, 3201), CB_SETCURSEL, 3, 0);
+  type(w, 3203, L"20");
+  type(w, 3204, L"30");
+  type(w, 3216, L"12.5");
+  type(w, 3205, L"50");
+  type(w, 3206, L"22");
+  type(w, 3207, L"100");
+  type(w, 3208, L"0");
+  type(w, 3210, L"110");
+  type(w, 3211, L"14");
+  type(w, 3212, L"22");
+  type(w, 3213, L"92");
+  click(w, 3202);  // deep sleep on
+  click(w, 3209);  // scrub off
+  ASSERT_TRUE(harness::waitUntil([&] { return checked(w, 3202) && !checked(w, 3209); }, 5000));
+  click(w, 3214);
+  ASSERT_TRUE(waitClosed(w));
+  ASSERT_TRUE(harness::waitForLog(run_.logPath(), "Atmosphere settings save accepted", 5000));
+  const auto tail = logFrom("Settings saved: ");
+  ASSERT_EQ(tail.size(), 2u);
+  EXPECT_EQ(tail[0],
+            "Settings saved: preset=3 deep=on deepDelay=20000 deepFade=30000 wake=12500 darkness=0.50 fog=0.22 "
+            "reveal=100.0/0.00 scrub=off radius=110.0 gain=0.14 hold=22000 strength=0.92");
+  EXPECT_EQ(tail[1], "Atmosphere settings save accepted");
+  EXPECT_EQ(iniValue(L"Atmosphere", L"Preset"), L"3");
+  EXPECT_EQ(iniValue(L"Atmosphere", L"DeepEnabled"), L"1");
+  EXPECT_EQ(iniValue(L"Atmosphere", L"WakeMs"), L"12500");
+  EXPECT_EQ(iniValue(L"Atmosphere", L"DarknessX1000"), L"500");
+  EXPECT_EQ(iniValue(L"Atmosphere", L"RevealStrengthX1000"), L"0");
+  EXPECT_EQ(iniValue(L"Scrub", L"Enabled"), L"0");
+  EXPECT_EQ(iniValue(L"Scrub", L"GainX1000"), L"140");
+  EXPECT_EQ(iniValue(L"Focus", L"ResidualMs"), L"3800");
+
+  HWND again = open(kCmdAtmosphereSettings, kAtmosphereClass);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(SendMessageW(item(again, 3201), CB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(windowText(item(again, 3205)), L"50.0");
+  EXPECT_EQ(windowText(item(again, 3216)), L"12.5");
+  EXPECT_FALSE(checked(again, 3209));
+  click(again, 3215);
+  ASSERT_TRUE(waitClosed(again));
+  EXPECT_EQ(logCount("Atmosphere settings save accepted"), 1);
+}
+
+TEST_F(SettingsWindowsTest, OpeningAnOpenWindowAgainRaisesIt) {
+  start("[General]\r\nFirstRunNotice=1\r\n");
+  HWND effect = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(effect);
+  HWND atmosphere = open(kCmdAtmosphereSettings, kAtmosphereClass);
+  ASSERT_TRUE(atmosphere);
+  ASSERT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == atmosphere; }, 5000));
+
+  PostMessageW(overlay_, WM_COMMAND, kCmdEffectSettings, 0);
+  EXPECT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == effect; }, 5000));
+  PostMessageW(overlay_, WM_COMMAND, kCmdAtmosphereSettings, 0);
+  EXPECT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == atmosphere; }, 5000));
+  Sleep(200);
+  EXPECT_EQ(harness::findWindow(kEffectClass, program_.pid()), effect);
+  EXPECT_EQ(harness::findWindow(kAtmosphereClass, program_.pid()), atmosphere);
+  EXPECT_EQ(logCount("Settings window opened"), 1);
+  EXPECT_EQ(logCount("Atmosphere settings opened"), 1);
+
+  // Once closed, the next command opens a new window.
+  PostMessageW(effect, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(waitClosed(effect));
+  HWND reopened = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(logCount("Settings window opened"), 2);
+}
+
+namespace {
+
+void pressKey(WORD vk, bool shift = false) {
+  std::vector<INPUT> in;
+  auto key = [&](WORD k, bool up) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    in.push_back(i);
+  };
+  if (shift) key(VK_SHIFT, false);
+  key(vk, false);
+  key(vk, true);
+  if (shift) key(VK_SHIFT, true);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+int focusedId(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || !info.hwndFocus) return -1;
+  return GetParent(info.hwndFocus) == window ? GetDlgCtrlID(info.hwndFocus) : -1;
+}
+
+bool waitFocus(HWND window, int id) {
+  return harness::waitUntil([&] { return focusedId(window) == id; }, 3000);
+}
+
+struct KeyboardCase {
+  const char* name;
+  WPARAM command;
+  const wchar_t* cls;
+  std::vector<int> tabOrder;  // from the first field round to it again
+  int firstField;
+  const wchar_t* badText;
+  const wchar_t* message;
+  const char* accepted;
+};
+
+}  // namespace
+
+TEST_F(SettingsWindowsTest, TheKeyboardWorksBothWindowsLikeDialogs) {
+  start("[General]\r\nFirstRunNotice=1\r\n");
+  const KeyboardCase cases[] = {
+      {"effect", kCmdEffectSettings, kEffectClass,
+       {3101, 3113, 3114, 3115, 3116, 3120, 3117, 3118, 3119, 3102, 3103, 3104, 3107, 3108, 3109, 3110, 3111, 3112,
+        3105, 3106, 3101},
+       3101, L"x", kResidualMessage, "Effect settings save accepted"},
+      {"atmosphere", kCmdAtmosphereSettings, kAtmosphereClass,
+       {3201, 3202, 3203, 3204, 3216, 3205, 3206, 3207, 3208, 3209, 3210, 3211, 3212, 3213, 3214, 3215, 3201},
+       3203, L"0.5", kDeepMessage, "Atmosphere settings save accepted"},
+  };
+  int saves = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND w = open(c.command, c.cls);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == w; }, 5000));
+    // Activation puts the focus on the first control; Tab walks every field,
+    // box, list and button and comes round again; Shift+Tab goes back.
+    ASSERT_TRUE(waitFocus(w, c.tabOrder[0])) << "focus on " << focusedId(w);
+    for (size_t i = 1; i < c.tabOrder.size(); ++i) {
+      pressKey(VK_TAB);
+      ASSERT_TRUE(waitFocus(w, c.tabOrder[i])) << "after Tab no. " << i << " focus on " << focusedId(w);
+    }
+    pressKey(VK_TAB, true);
+    ASSERT_TRUE(waitFocus(w, c.tabOrder[c.tabOrder.size() - 2]));
+
+    // Esc is Cancel.
+    pressKey(VK_ESCAPE);
+    ASSERT_TRUE(waitClosed(w));
+
+    // Enter is Save, wherever the Save button lies: a bad value warns, a good
+    // one is saved and closes the window.
+    w = open(c.command, c.cls);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == w; }, 5000));
+    while (focusedId(w) != c.firstField) {
+      pressKey(VK_TAB);
+      ASSERT_TRUE(harness::waitUntil([&] { return focusedId(w) != -1; }, 3000));
+      Sleep(30);
+    }
+    type(w, c.firstField, c.badText);
+    pressKey(VK_RETURN);
+    auto box = harness::waitForMessageBox(program_.pid(), L"Halcyra", 10000);
+    ASSERT_TRUE(box) << "Enter did not press Save";
+    EXPECT_EQ(box->text, c.message);
+    harness::pressButton(*box, IDOK);
+    ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 5000));
+    type(w, c.firstField, L"2");
+    ASSERT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == w; }, 5000));
+    pressKey(VK_RETURN);
+    ASSERT_TRUE(waitClosed(w));
+    ASSERT_TRUE(harness::waitForLog(run_.logPath(), c.accepted, 5000));
+    ++saves;
+  }
+  EXPECT_EQ(iniValue(L"Focus", L"ResidualMs"), L"2000");
+  EXPECT_EQ(iniValue(L"Atmosphere", L"DeepDelayMs"), L"2000");
+  EXPECT_EQ(saves, 2);
+}
+
+TEST_F(SettingsWindowsTest, OnASmallScreenTheEffectWindowKeepsItsCaptionOnScreen) {
+  start("[General]\r\nFirstRunNotice=1\r\n");
+  HWND w = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(w);
+  RECT work = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ASSERT_LT(work.bottom - work.top, 905) << "this test needs a work area lower than the window";
+  RECT r = {};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.top, work.top);
+  EXPECT_GE(r.left, work.left);
+  EXPECT_LE(r.right, work.right);
+  // The caption can be grabbed: the point just inside its top edge is the
+  // window's caption.
+  const POINT caption{(r.left + r.right) / 2, r.top + GetSystemMetrics(SM_CYSMCAPTION) / 2 + 1};
+  EXPECT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCAPTION);
+}
+
+namespace {
+
+// Switches the virtual desktop to another size for the life of the object.
+class ScreenSize {
+ public:
+  ScreenSize(DWORD width, DWORD height) {
+    DEVMODEW mode = {};
+    mode.dmSize = sizeof(mode);
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    changed_ = ChangeDisplaySettingsW(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
+  }
+  ~ScreenSize() {
+    if (changed_) ChangeDisplaySettingsW(nullptr, 0);
+  }
+  bool changed() const { return changed_; }
+
+ private:
+  bool changed_ = false;
+};
+
+}  // namespace
+
+TEST_F(SettingsWindowsTest, OnATallScreenTheWholeEffectWindowShows) {
+  ScreenSize tall(1920, 1080);
+  ASSERT_TRUE(tall.changed()) << "the virtual desktop did not take 1920 x 1080";
+  ASSERT_TRUE(harness::waitUntil([] { return GetSystemMetrics(SM_CYSCREEN) == 1080; }, 5000));
+  start(kEffectIni);
+  HWND w = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(w);
+  RECT r = {};
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.bottom - r.top, 905);
+  RECT save = {};
+  GetWindowRect(item(w, 3105), &save);
+  EXPECT_LE(save.bottom, r.bottom);
+  Sleep(300);
+  EXPECT_TRUE(settings_test::saveScreenPng(RECT{0, 0, 1920, 1080}, screenshotPath(L"effect-settings-1920x1080.png")));
+}
