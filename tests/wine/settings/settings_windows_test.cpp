@@ -634,8 +634,13 @@ TEST_F(SettingsWindowsTest, TheKeyboardWorksBothWindowsLikeDialogs) {
     EXPECT_EQ(box->text, c.message);
     harness::pressButton(*box, IDOK);
     ASSERT_TRUE(harness::waitUntil([&] { return !IsWindow(box->window); }, 5000));
-    type(w, c.firstField, L"2");
+    // Typed keys still reach the field.
     ASSERT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == w; }, 5000));
+    ASSERT_TRUE(waitFocus(w, c.firstField));
+    type(w, c.firstField, L"");
+    pressKey('2');
+    ASSERT_TRUE(harness::waitUntil([&] { return windowText(item(w, c.firstField)) == L"2"; }, 3000))
+        << narrow(windowText(item(w, c.firstField)));
     pressKey(VK_RETURN);
     ASSERT_TRUE(waitClosed(w));
     ASSERT_TRUE(harness::waitForLog(run_.logPath(), c.accepted, 5000));
