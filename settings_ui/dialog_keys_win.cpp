@@ -7,9 +7,12 @@ bool handleDialogFocus(HWND window, UINT message, WPARAM wParam, LPARAM, int sav
   switch (message) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
-        // Remembered in the window's user data, which every window has.
+        // As in a dialog, the control that had the focus gets it back when
+        // the window is activated again (after a warning box, for one).
         HWND focus = GetFocus();
-        if (focus && IsChild(window, focus)) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(focus));
+        if (focus && IsChild(window, focus)) {
+          SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(focus));
+        }
         result = 0;
         return true;
       }
