@@ -16,7 +16,7 @@ constexpr const wchar_t* AtmosphereWindowClass = L"HalcyraAtmosphereWindow";
 void row(HWND window, int id, const wchar_t* label, int y) {
   createLabel(window, label, y);
   createEditControl(window, id, y);
-  fillEdit(window, *findFormField(atmosphereFormGroups(), id), settings);
+  if (const FormField* field = findFormField(atmosphereFormGroups(), id)) fillEdit(window, *field, settings);
 }
 
 void checkBox(HWND window, int id, const wchar_t* text, int y, int width, bool checked) {

@@ -18,7 +18,7 @@ void textLine(HWND window, const wchar_t* text, int y) {
 void row(HWND window, int id, const wchar_t* label, int y) {
   createChild(window, L"STATIC", label, 0, 0, 24, y, 235, 24, 0);
   createChild(window, L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 270, y - 4, 100, 28, id);
-  fillEdit(window, *findFormField(effectFormGroups(), id), settings);
+  if (const FormField* field = findFormField(effectFormGroups(), id)) fillEdit(window, *field, settings);
 }
 
 void checkBox(HWND window, int id, const wchar_t* text, int y, int width, bool checked) {
