@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "effects/semantic_link.h"
+#include "settings_ui/settings_windows_win.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
 
   MSG msg = {};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    // The settings windows take Tab, Enter and Esc as dialogs do.
+    if (routeSettingsDialogMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

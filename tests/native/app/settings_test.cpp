@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "fake_ini.h"
 #include "log_capture.h"
+#include "settings_key_table.h"
 
 namespace {
 
@@ -80,13 +83,53 @@ TEST(SettingsLoad, DefaultsWithoutAFileAndTheirLogLine) {
   EXPECT_EQ(fresh.windowDoubleClickResidualMs, 9500u);
 }
 
+TEST(SettingsKeys, TheProgramsKeyTableIsTheWrittenOutOne) {
+  ASSERT_EQ(settingKeyCount(), kWrittenKeyCount);
+  for (size_t i = 0; i < kWrittenKeyCount; ++i) {
+    const WrittenKey& w = kWrittenKeys[i];
+    const SettingKeyInfo k = settingKeyInfo(i);
+    const std::string name(w.key, w.key + wcslen(w.key));
+    EXPECT_STREQ(k.section, w.section) << name;
+    EXPECT_STREQ(k.key, w.key) << name;
+    EXPECT_EQ(k.isBool, w.field == KeyField::Bool) << name;
+    EXPECT_EQ(k.defaultValue, w.defaultValue) << name;
+    if (!k.isBool) {
+      EXPECT_EQ(k.minimum, w.minimum) << name;
+      EXPECT_EQ(k.maximum, w.maximum) << name;
+    }
+  }
+}
+
+TEST(SettingsLoad, EveryKeyIsClampedToItsWrittenRangeAndScaledIntoItsField) {
+  LogCapture capture;
+  for (const WrittenKey& w : kWrittenKeys) {
+    const std::string name(w.key, w.key + wcslen(w.key));
+    // (text of the file, number the field must then hold, times the scale)
+    std::vector<std::pair<std::wstring, double>> cases;
+    if (w.field == KeyField::Bool) {
+      cases = {{L"0", 0}, {L"1", 1}, {L"7", 1}};
+    } else {
+      cases = {{num(w.minimum), w.minimum}, {num(w.maximum), w.maximum}, {num(w.maximum + 1), w.maximum}};
+      if (w.minimum > 0) cases.push_back({num(w.minimum - 1), w.minimum});
+    }
+    for (const auto& [text, fileNumber] : cases) {
+      FakeIni ini;
+      ini.values[{w.section, w.key}] = text;
+      const Settings s = loadFrom(ini);
+      EXPECT_NEAR(w.value(s) * w.scale, fileNumber, 1e-3) << name << "=" << std::string(text.begin(), text.end());
+    }
+    FakeIni empty;
+    EXPECT_NEAR(w.value(loadFrom(empty)) * w.scale, w.defaultValue, 1e-3) << name << " default";
+    // The record starts at the same default before any load.
+    EXPECT_NEAR(w.value(Settings{}) * w.scale, w.defaultValue, 1e-3) << name << " record default";
+  }
+}
+
 TEST(SettingsRoundTrip, EveryKeyAtItsBoundsAndMiddleIsWrittenBackAsTheSameNumber) {
   LogCapture capture;
-  ASSERT_EQ(settingKeyCount(), 37u);
-  for (size_t i = 0; i < settingKeyCount(); ++i) {
-    SettingKeyInfo k = settingKeyInfo(i);
+  for (const WrittenKey& k : kWrittenKeys) {
     std::vector<uint32_t> values;
-    if (k.isBool) {
+    if (k.field == KeyField::Bool) {
       values = {0, 1};
     } else {
       values = {k.minimum, k.maximum, k.minimum + (k.maximum - k.minimum) / 2, k.defaultValue};
