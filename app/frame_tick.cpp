@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/app_shell.h"
 #include "app/clamp.h"
@@ -12,7 +13,11 @@
 #include "app/settings.h"
 #include "effects/attention.h"
 #include "effects/effect_state.h"
+#include "effects/motion_probe.h"
+#include "effects/scrub.h"
+#include "effects/selection.h"
 #include "effects/semantic_link.h"
+#include "effects/sleep.h"
 #include "gpu/compositor.h"
 
 namespace {
@@ -89,6 +94,17 @@ void failedBuild(const TickPlatform& platform, EffectState& state, uint64_t now)
     std::snprintf(line, sizeof(line), "GPU unavailable; waiting to retry count=%" PRIu32, gpu.gpuFailCount);
     writeLog(line);
   }
+}
+
+// The helper's selection view for the text-selection hold: one attempt at a
+// consistent copy of the shared block.
+bool readHelperSelection(HelperSelectionRects& out) {
+  SemanticSelectionSnapshot snapshot;
+  if (!readSemanticSnapshot(semanticLink, snapshot)) return false;
+  out.count = snapshot.count;
+  static_assert(sizeof(out.bounds) == sizeof(snapshot.rects));
+  std::memcpy(out.bounds, snapshot.rects, sizeof(out.bounds));
+  return true;
 }
 
 }  // namespace
@@ -170,13 +186,13 @@ void frameTick() {
       cursor.lastMotionPos = screenCursor;
     }
     if (movedMoreThan3Px(screenCursor, cursor.lastMotionPos)) {
-      // Sleep and wake: mouse motion starts the wake dispersion here while
-      // sleeping or while either blend exceeds 0.01.
+      if (wakeTriggerApplies(state.sleep)) startWakeDispersion(state, settings, now, "mouse motion");
       cursor.lastMotionAt = now;
       cursor.lastMotionPos = screenCursor;
     }
 
-    // 9. Sleep and wake: the wake energy is sampled here on every tick.
+    // 9. Wake energy, sampled on every tick that reads the cursor.
+    updateWakeEnergy(state.sleep, screenCursor, now);
 
     // 10. Cursor smoothing, frame-rate independent.
     const float k = std::fmax(dt / 16.0f, 1.0f);
@@ -190,17 +206,16 @@ void frameTick() {
     // 12. Trail and scrub heat, only when the cursor moved since they last ran.
     if (state.focusOn && screenCursor != cursor.trailSamplePos) {
       sampleTrail(state, settings, now);
-      // Scrub heat runs here, after the trail.
+      updateScrubHeat(state, settings, now);
       cursor.trailSamplePos = screenCursor;
     }
 
     // 13. Residual expiry (focus on or off).
     expireResiduals(state, settings, now);
 
-    // 14. Smart target, then the dwell follows its element. The last
-    // argument is the wake dispersion that a new window context starts; the
-    // view cannot sleep yet, so none is passed.
-    updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt, nullptr);
+    // 14. Smart target, then the dwell follows its element. A new window
+    // context wakes a sleeping view with a dispersion.
+    updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt, startWakeDispersion);
     updateDwellElement(state, settings, gpu.outputRect, now);
   }
 
@@ -214,9 +229,12 @@ void frameTick() {
   }
   if (!gpu.frameReady) return;  // nothing has arrived since the build
 
+  // 16. Screenshot mode skips the selection, the probe and the sleep state.
   if (!frozen) {
-    // 16-18. Text-selection resolution, then the content-motion probe and
-    // the sleep state.
+    // 17. Text-selection hold; 18. content-motion probe, then sleep and wake.
+    resolvePendingSelection(state, settings, gpu, now, readHelperSelection);
+    probeContentMotion(state, settings, gpu, now);
+    updateSleepState(state, settings, now, dt);
   }
 
   // 19. Draw and present; a single failed present only counts.

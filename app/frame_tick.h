@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "effects/effect_state.h"
 
@@ -39,6 +40,15 @@ struct TickPlatform {
   void (*endScreenshotMode)() = [] {};
   void (*setSemanticActive)(bool on) = [](bool) {};
   void (*saveSettings)() = [] {};
+
+  // The content-motion probe: copies the texels at the 16 points (output
+  // pixels, row by row) of mip 0 of the capture texture into the given
+  // motion staging texture; reads the 16 texels of the other one back into
+  // the low bytes of zeroed words (false when it cannot be mapped).
+  void (*copyMotionTexels)(int32_t stagingIndex, const IntPoint* points) = [](int32_t, const IntPoint*) {};
+  bool (*readMotionTexels)(int32_t stagingIndex, uint64_t* texels) = [](int32_t, uint64_t*) { return false; };
+  // Mip 1 of the capture texture, for the text-selection hold.
+  bool (*readBackHalfResFrame)(std::vector<uint32_t>& pixels) = [](std::vector<uint32_t>&) { return false; };
 };
 
 // Every slot of the record, so that a binding can be checked for slots left
@@ -49,7 +59,9 @@ inline constexpr auto tickPlatformSlots =
                     &TickPlatform::loadWinmm, &TickPlatform::findProc, &TickPlatform::callTimePeriod,
                     &TickPlatform::initGpuPipeline, &TickPlatform::releaseGpuResources,
                     &TickPlatform::acquireDesktopFrame, &TickPlatform::renderAndPresent, &TickPlatform::hideOverlay,
-                    &TickPlatform::endScreenshotMode, &TickPlatform::setSemanticActive, &TickPlatform::saveSettings);
+                    &TickPlatform::endScreenshotMode, &TickPlatform::setSemanticActive, &TickPlatform::saveSettings,
+                    &TickPlatform::copyMotionTexels, &TickPlatform::readMotionTexels,
+                    &TickPlatform::readBackHalfResFrame);
 static_assert(std::tuple_size_v<decltype(tickPlatformSlots)> * sizeof(void (*)()) == sizeof(TickPlatform),
               "every slot of TickPlatform must be listed in tickPlatformSlots");
 

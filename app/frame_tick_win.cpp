@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "effects/semantic_link.h"
 #include "gpu/compositor.h"
+#include "gpu/motion_staging.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ constexpr TickPlatform windowsPlatform() {
   p.endScreenshotMode = endScreenshotMode;
   p.setSemanticActive = setSemanticActive;
   p.saveSettings = saveSettings;
+  p.copyMotionTexels = copyMotionTexels;
+  p.readMotionTexels = readMotionTexels;
+  p.readBackHalfResFrame = readBackHalfResFrame;
   return p;
 }
 

@@ -1,9 +1,10 @@
 // Timing of one full-screen pass at 1920x1080 on lavapipe: the compositor for
-// a typical and a full-load frame against the floor of any full-screen pass
-// (one sample per pixel) and a plain two-pass separable Gaussian (33 taps per
-// pass). Prints the figures and the ratios; exits 1 when the compositor costs
-// more than the Gaussian. HALCYRA_BENCH_PS=file.hlsl times another pixel
-// shader in the compositor's place (to weigh a change before making it).
+// a typical, a full-load and a falling-asleep frame against the floor of any
+// full-screen pass (one sample per pixel) and a plain two-pass separable
+// Gaussian (33 taps per pass). Prints the figures and the ratios, one a line
+// as "name value unit"; exits 1 when the compositor costs more than the
+// Gaussian. HALCYRA_BENCH_PS=file.hlsl times another pixel shader in the
+// compositor's place (to weigh a change before making it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,15 @@ int main(int argc, char** argv) {
   const CompositorConstants typical = build(st, s, W, H);
   fullLoadFrame(st, s);
   const CompositorConstants full = build(st, s, W, H, 0.6f);
+  // Falling asleep with residuals on screen: the full lists, the sleep view
+  // half in and the mist atmosphere on its way, where the cloud and the fog
+  // noise are both taken.
+  fullLoadFrame(st, s);
+  st.sleep.sleepBlend = 0.5f;
+  st.sleep.deepBlend = 0.4f;
+  s.preset = 0;
+  s.fog = 1.0f;
+  const CompositorConstants asleep = build(st, s, W, H);
   const float inv[4] = {1.0f / W, 1.0f / H, 0, 0};
 
   auto time = [&](const std::vector<rig::Rig::Draw>& draws) {
@@ -64,16 +74,21 @@ int main(int argc, char** argv) {
   };
   const double tTypical = time({{&compositor, &tex, &typical, sizeof(typical), &target}});
   const double tFull = time({{&compositor, &tex, &full, sizeof(full), &target}});
+  const double tAsleep = time({{&compositor, &tex, &asleep, sizeof(asleep), &target}});
   const double tCopy = time({{&copyPass, &tex, inv, sizeof(inv), &target}});
   const double tGauss =
       time({{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}});
 
-  std::printf("lavapipe, %ux%u, fastest of %d runs (ms per frame)\n", W, H, repeat);
-  std::printf("  compositor, typical frame     %8.2f ms  (%.2fx copy, %.2fx gaussian)\n", tTypical, tTypical / tCopy,
-              tTypical / tGauss);
-  std::printf("  compositor, full-load frame   %8.2f ms  (%.2fx copy, %.2fx gaussian)\n", tFull, tFull / tCopy,
-              tFull / tGauss);
-  std::printf("  copy pass (1 sample/pixel)    %8.2f ms\n", tCopy);
-  std::printf("  gaussian 2 x 33 taps          %8.2f ms\n", tGauss);
+  // One figure a line, "name value unit", for scripts/bench.sh.
+  auto frame = [&](const char* name, double ms) {
+    std::printf("compositor_%s_ms %.2f ms\n", name, ms);
+    std::printf("compositor_%s_vs_copy %.2f x\n", name, ms / tCopy);
+    std::printf("compositor_%s_vs_gaussian %.2f x\n", name, ms / tGauss);
+  };
+  frame("typical", tTypical);
+  frame("full_load", tFull);
+  frame("falling_asleep", tAsleep);
+  std::printf("copy_pass_ms %.2f ms\n", tCopy);
+  std::printf("gaussian_2x33_ms %.2f ms\n", tGauss);
   return tFull <= tGauss && tTypical <= tGauss ? 0 : 1;
 }

@@ -90,6 +90,24 @@ TickPlatform fakePlatform() {
   };
   p.setSemanticActive = [](bool on) { fake.semanticActiveCalls.push_back(on); };
   p.saveSettings = [] { ++fake.saveCalls; };
+  p.copyMotionTexels = [](int32_t index, const IntPoint* points) {
+    fake.motionCopyTargets.push_back(index);
+    fake.lastMotionPoints.assign(points, points + 16);
+    std::copy(fake.screenTexels, fake.screenTexels + 16, fake.stagingTexels[index & 1]);
+  };
+  p.readMotionTexels = [](int32_t index, uint64_t* texels) {
+    fake.motionReadSources.push_back(index);
+    if (fake.motionMapFails) return false;
+    std::copy(fake.stagingTexels[index & 1], fake.stagingTexels[index & 1] + 16, texels);
+    return true;
+  };
+  p.readBackHalfResFrame = [](std::vector<uint32_t>& pixels) {
+    ++fake.readBackCalls;
+    if (fake.readBackFails || fake.halfResFrames.empty()) return false;
+    pixels = fake.halfResFrames.front();
+    fake.halfResFrames.pop_front();
+    return true;
+  };
   return p;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ struct FakeWorld {
   int saveCalls = 0;
 
   std::vector<std::string> log;
+
+  // Content-motion probe: a copy puts the screen's texels at that moment into
+  // the staging texture it names; a read gives what that texture holds.
+  uint64_t screenTexels[16] = {};
+  uint64_t stagingTexels[2][16] = {};
+  std::vector<int32_t> motionCopyTargets;
+  std::vector<IntPoint> lastMotionPoints;
+  std::vector<int32_t> motionReadSources;
+  bool motionMapFails = false;
+
+  // Half-resolution read-backs: each call takes the next frame; none left
+  // (or readBackFails) is a failed read-back.
+  std::deque<std::vector<uint32_t>> halfResFrames;
+  bool readBackFails = false;
+  int readBackCalls = 0;
 };
 
 extern FakeWorld fake;
