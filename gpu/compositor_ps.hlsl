@@ -131,9 +131,9 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float relief = 0.0;
   float ghostD = 3.0e38;
   [loop] for (int g = 0; g < 4; ++g) {
-    [unroll] for (int tj = 0; tj < 4; ++tj) {
+    for (int tj = 0; tj < 4; ++tj) {
       float4 t = trails[g * 4 + tj];
-      [branch] if (t.z > 0.001) {
+      if (t.z > 0.001) {
         float td = distance(px, t.xy);
         float h = 1.0 - sCurve(28.0, t.w, td);
         relief = max(relief, h * t.z);
@@ -141,10 +141,10 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     }
     // Ghosts of text selections (5) and window holds (6) clear through their
     // own terms below, not through the distance.
-    [unroll] for (int gj = 0; gj < 2; ++gj) {
+    for (int gj = 0; gj < 2; ++gj) {
       int gi = min(g * 2 + gj, 5);
       float4 gm = ghostMeta[gi];
-      [branch] if (g < 3 && gm.x > 0.001 && gm.z < 4.5) {
+      if (g < 3 && gm.x > 0.001 && gm.z < 4.5) {
         float gd = max(0.0, sdRoundRect(px, ghostRects[gi], gm.y));
         float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
         ghostD = min(ghostD, gd + fadeShift);
@@ -162,7 +162,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float lod = radial * effectMeta.y;
 
   float windowBlend = saturate(windowMeta.x);
-  [branch] if (windowBlend > 0.0) {
+  if (windowBlend > 0.0) {
     float2 winSize = max(windowRect.zw - windowRect.xy, float2(1.0, 1.0));
     float innerRange = clamp(min(winSize.x, winSize.y) * 0.72, 260.0, 820.0);
     float ix = saturate(d / innerRange);
@@ -180,17 +180,17 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float selectionClear = 0.0;
   float heat = 0.0;
   [loop] for (int sh = 0; sh < 6; ++sh) {
-    [unroll] for (int sj = 0; sj < 3; ++sj) {
+    for (int sj = 0; sj < 3; ++sj) {
       int si = sh * 3 + sj;
-      [branch] if (si < count) {
+      if (si < count) {
         float sd = sdRoundRect(px, selectionRects[min(si, 15)], selectionMeta.z);
         float sm = 1.0 - sCurve(-5.0, 5.0, sd);
         selectionClear = max(selectionClear, sm * selectionMeta.x);
       }
     }
-    [unroll] for (int hj = 0; hj < 4; ++hj) {
+    for (int hj = 0; hj < 4; ++hj) {
       float4 hp = heatPoints[sh * 4 + hj];
-      [branch] if (scrubbing && hp.z > 0.001) {
+      if (scrubbing && hp.z > 0.001) {
         float hd2 = distance(px, hp.xy);
         float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
         heat = max(heat, hh * hp.z);
@@ -202,13 +202,13 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
 
   float windowHoldClear = 0.0;
-  [branch] if (windowHoldMeta.x > 0.001) {
+  if (windowHoldMeta.x > 0.001) {
     float hd = sdRoundRect(px, windowHoldRect, windowHoldMeta.y);
     windowHoldClear = (1.0 - sCurve(-28.0, 28.0, hd)) * windowHoldMeta.x;
   }
   lod = lerp(lod, 0.0, saturate(max(selectionClear, windowHoldClear)));
 
-  [branch] if (scrubbing) {
+  if (scrubbing) {
     lod = lerp(lod, 0.0, saturate(heat * scrubMeta.x));
   }
 
@@ -235,7 +235,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   // The sleep hole is measured from the mouse, not from the attention target.
   float core = max(2.0, sleepMeta.y);
   float aperture = 0.0;
-  [branch] if (useCloud) {
+  if (useCloud) {
     aperture = core + sleepMeta.z * (0.10 + 0.12 * cn);
     float cloudD = max(0.0, dMouse - aperture);
     float sx = saturate(cloudD / max(sleepMeta.z, 1.0));
@@ -260,11 +260,11 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
 
   float3 rgb = original.rgb;
-  [branch] if (useBlur) {
+  if (useBlur) {
     rgb = lerp(original.rgb, blurred.rgb, fa);
   }
 
-  [branch] if (useCloud) {
+  if (useCloud) {
     float edgeIn = sCurve(max(0.0, aperture - core * 0.35), aperture + max(18.0, sleepMeta.z * 0.18), dMouse);
     float edgeOut = 1.0 - sCurve(aperture + max(25.0, sleepMeta.z * 0.10), aperture + max(80.0, sleepMeta.z * 0.58), dMouse);
     float cloudRing = saturate(edgeIn * edgeOut * (0.55 + 0.65 * cn)) * sleepBlend;
@@ -274,11 +274,11 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
 
   // The lid effect does not carry the focus fade: it shows with focus off.
-  [branch] if (la > 0.0) {
+  if (la > 0.0) {
     rgb = lerp(rgb, lidRgb, la);
   }
 
-  [branch] if (useFog) {
+  if (useFog) {
     float preset = atmoMeta.y;
     float darkness = saturate(atmoMeta.z);
     float fogAmt = saturate(atmoMeta.w);

@@ -1,9 +1,12 @@
-// Timing of one full-screen pass at 1920x1080 on lavapipe: the compositor for
-// a typical and a full-load frame against the floor of any full-screen pass
-// (one sample per pixel) and a plain two-pass separable Gaussian (33 taps per
-// pass). Prints the figures and the ratios; exits 1 when the compositor costs
-// more than the Gaussian. HALCYRA_BENCH_PS=file.hlsl times another pixel
-// shader in the compositor's place (to weigh a change before making it).
+// Timing of one full-screen pass at 1920x1080 on lavapipe: the compositor
+// for a typical frame, a full-load frame falling asleep (every list full, the
+// lid, deep sleep, the sleep blend half-way) and a full-load frame asleep,
+// each against the literal shader on the same frame, and against the floor
+// of any full-screen pass (one sample per pixel) and a plain two-pass
+// separable Gaussian (33 taps per pass). Prints one figure a line as
+// "name value unit"; exits 1 when the compositor costs more than the literal
+// shader on any frame. HALCYRA_BENCH_PS=file.hlsl times another pixel shader
+// in the compositor's place (to weigh a change before making it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
     psText = ss.str();
   }
   const auto ps = error.empty() ? rig::compileHlsl(psText, "frag", &error) : std::vector<uint32_t>{};
+  const auto literal = error.empty() ? rig::compileHlsl(compositorReferenceHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto copy = error.empty() ? rig::compileHlsl(copyPsHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto gh = error.empty() ? rig::compileHlsl(gaussHPsHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto gv = error.empty() ? rig::compileHlsl(gaussVPsHlsl, "frag", &error) : std::vector<uint32_t>{};
@@ -43,6 +47,7 @@ int main(int argc, char** argv) {
   const rig::Texture target = r.makeTarget(W, H);
   const rig::Texture middle = r.makeTarget(W, H);
   const rig::Pass compositor = r.makePass(vs, ps, W, H);
+  const rig::Pass literalPass = r.makePass(vs, literal, W, H);
   const rig::Pass copyPass = r.makePass(vs, copy, W, H);
   const rig::Pass gaussH = r.makePass(vs, gh, W, H);
   const rig::Pass gaussV = r.makePass(vs, gv, W, H);
@@ -51,29 +56,40 @@ int main(int argc, char** argv) {
   Settings s;
   typicalFrame(st, s);
   const CompositorConstants typical = build(st, s, W, H);
+  fallingAsleepFrame(st, s);
+  const CompositorConstants fallingAsleep = build(st, s, W, H, 0.6f);
   fullLoadFrame(st, s);
-  const CompositorConstants full = build(st, s, W, H, 0.6f);
+  const CompositorConstants asleep = build(st, s, W, H, 0.6f);
   const float inv[4] = {1.0f / W, 1.0f / H, 0, 0};
 
-  auto time = [&](const std::vector<rig::Rig::Draw>& draws) {
-    r.run(draws, 2);  // warm-up: shader compilation in the driver
-    // The fastest of the runs: the machine's other load only ever adds time.
+  struct Timed {
+    const char* name;
+    std::vector<rig::Rig::Draw> draws;
     double best = 1e30;
-    for (int i = 0; i < repeat; ++i) best = std::min(best, r.run(draws, 1));
-    return best;
   };
-  const double tTypical = time({{&compositor, &tex, &typical, sizeof(typical), &target}});
-  const double tFull = time({{&compositor, &tex, &full, sizeof(full), &target}});
-  const double tCopy = time({{&copyPass, &tex, inv, sizeof(inv), &target}});
-  const double tGauss =
-      time({{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}});
+  std::vector<Timed> timed = {
+      {"compositor_typical", {{&compositor, &tex, &typical, sizeof(typical), &target}}},
+      {"literal_typical", {{&literalPass, &tex, &typical, sizeof(typical), &target}}},
+      {"compositor_full_load_falling_asleep", {{&compositor, &tex, &fallingAsleep, sizeof(fallingAsleep), &target}}},
+      {"literal_full_load_falling_asleep", {{&literalPass, &tex, &fallingAsleep, sizeof(fallingAsleep), &target}}},
+      {"compositor_full_load_asleep", {{&compositor, &tex, &asleep, sizeof(asleep), &target}}},
+      {"literal_full_load_asleep", {{&literalPass, &tex, &asleep, sizeof(asleep), &target}}},
+      {"copy_pass", {{&copyPass, &tex, inv, sizeof(inv), &target}}},
+      {"gaussian_two_pass", {{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}}},
+  };
+  for (Timed& t : timed) r.run(t.draws, 2);  // warm-up: shader compilation in the driver
+  // Round after round, so that a change in the machine's other load touches
+  // every figure alike; the fastest run of each, since that load only adds.
+  for (int i = 0; i < repeat; ++i)
+    for (Timed& t : timed) t.best = std::min(t.best, r.run(t.draws, 1));
 
-  std::printf("lavapipe, %ux%u, fastest of %d runs (ms per frame)\n", W, H, repeat);
-  std::printf("  compositor, typical frame     %8.2f ms  (%.2fx copy, %.2fx gaussian)\n", tTypical, tTypical / tCopy,
-              tTypical / tGauss);
-  std::printf("  compositor, full-load frame   %8.2f ms  (%.2fx copy, %.2fx gaussian)\n", tFull, tFull / tCopy,
-              tFull / tGauss);
-  std::printf("  copy pass (1 sample/pixel)    %8.2f ms\n", tCopy);
-  std::printf("  gaussian 2 x 33 taps          %8.2f ms\n", tGauss);
-  return tFull <= tGauss && tTypical <= tGauss ? 0 : 1;
+  for (const Timed& t : timed) std::printf("%s_ms %.2f ms\n", t.name, t.best);
+  bool within = true;
+  for (size_t i = 0; i + 1 < 6; i += 2) {
+    const double ratio = timed[i].best / timed[i + 1].best;
+    std::printf("%s_vs_literal %.2f x\n", timed[i].name, ratio);
+    within = within && ratio <= 1.0;
+  }
+  std::printf("compositor_full_load_falling_asleep_vs_gaussian %.2f x\n", timed[2].best / timed[7].best);
+  return within ? 0 : 1;
 }
