@@ -11,10 +11,10 @@
 // The two smoothed samples (blur, lid) and the two noise fields (cloud, fog)
 // are each taken in a short loop that runs once per sample or field the
 // frame uses. A processor that runs both sides of every branch (a CPU
-// rasteriser) still skips a loop's later rounds, so a frame pays only for
-// what it uses there too; a GPU would do as well with plain branches. The
-// residual lists are plain unrolled loops: read with constant indices they
-// cost least when full.
+// rasteriser) still skips a loop's later rounds, so there a frame that needs
+// one of the two pays for one; a GPU would do as well with plain branches.
+// The residual lists are plain unrolled loops: read with constant indices
+// they cost least when full.
 //
 // Loops have fixed trip counts and their exits depend on constants only, so
 // every pixel of a frame leaves at the same round.

@@ -6,7 +6,9 @@
 // separable Gaussian (33 taps per pass). Prints one figure a line as
 // "name value unit" (wall and processor time of each pass, and the ratios of
 // processor time); exits 1 when the compositor costs more than the literal
-// shader on any frame. HALCYRA_BENCH_PS=file.hlsl times another pixel shader
+// shader on any frame by more than the spread of the figures themselves
+// (timing the literal shader against itself on this shared machine gave
+// 0.93 to 1.02). HALCYRA_BENCH_PS=file.hlsl times another pixel shader
 // in the compositor's place (to weigh a change before making it).
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i + 1 < 6; i += 2) {
     const double ratio = timed[i].bestCpu / timed[i + 1].bestCpu;
     std::printf("%s_vs_literal %.2f x\n", timed[i].name, ratio);
-    within = within && ratio <= 1.0;
+    within = within && ratio <= 1.05;
   }
   std::printf("compositor_full_load_falling_asleep_vs_gaussian %.2f x\n", timed[2].bestCpu / timed[7].bestCpu);
   return within ? 0 : 1;
