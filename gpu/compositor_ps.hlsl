@@ -3,26 +3,21 @@
 // for the sleep cloud, the lid effect and the deep-sleep atmosphere. All blur
 // comes from the mip chain plus a fixed 9-tap smoothing.
 //
-// Work that a zero weight makes irrelevant for the whole frame is not done,
-// and the picture stays the same (a lerp by exactly 0 returns its first
-// argument):
-// - terms of zero weight (window, scrub, sleep, lid, deep sleep, the blur
-//   with the focus faded out) are skipped by branches on the constants;
-// - the residual lists are walked only as far as they are filled, in two
-//   walks (trail points with ghosts, selection rectangles with heat points)
-//   of a few entries of each list a round: the constants fill their slots
-//   from the first, so an all-zero slot ends a list (the selection has its
-//   count). Each list keeps its own maximum (ghosts: minimum), which does
-//   not depend on the order in which its entries are taken;
-// - the smoothed samples (blur, lid) and the noise fields (cloud, fog) that
-//   a frame needs are taken in one short loop each, so that a pass whose
-//   processor runs both sides of every branch (a CPU rasteriser) still does
-//   only the work the frame uses; the fog is only read by the mist preset;
-// - with the sleep blend full, the sleep hole's LOD replaces the LOD built
-//   from the attention distance and the residuals (lerp by exactly 1), so
-//   both walks stop after their first round and that LOD is taken as it is.
-// Loops have fixed trip counts; their early exits depend on constants only,
-// so every pixel of a frame leaves at the same iteration.
+// Work that a zero weight makes irrelevant for the whole frame is skipped by
+// branches on the constants (window, scrub, sleep, lid, deep sleep, the blur
+// with the focus faded out, residual slots of weight 0), and the picture
+// stays the same: a lerp by exactly 0 returns its first argument.
+//
+// The two smoothed samples (blur, lid) and the two noise fields (cloud, fog)
+// are each taken in a short loop that runs once per sample or field the
+// frame uses. A processor that runs both sides of every branch (a CPU
+// rasteriser) still skips a loop's later rounds, so there a frame that needs
+// one of the two pays for one; a GPU would do as well with plain branches.
+// The residual lists are plain unrolled loops: read with constant indices
+// they cost least when full.
+//
+// Loops have fixed trip counts and their exits depend on constants only, so
+// every pixel of a frame leaves at the same round.
 
 Texture2D tex0 : register(t0);
 SamplerState sam0 : register(s0);
@@ -96,7 +91,6 @@ float cloudNoise(float2 p) {
   return saturate(vnoise(p) * 0.58 + vnoise(p * 2.07 + 17.3) * 0.29 + vnoise(p * 4.11 + 41.7) * 0.13);
 }
 
-
 float4 smoothMip(float2 uv, float lod) {
   float scale = exp2(lod);
   float2 o = invSize * scale * (0.54 + lod * 0.105);
@@ -122,39 +116,27 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float targetBlend = saturate(targetMeta.x);
   float d = lerp(dMouse, dTarget, targetBlend);
 
-  // In a frame whose sleep blend is full, the sleep hole replaces the LOD
-  // built here, so the residual walks stop after their first round.
-  bool asleep = saturate(sleepMeta.x) >= 1.0;
-
-  // Trail points and ghosts in one walk of four points and two ghosts a
-  // round (four rounds for full lists).
   float relief = 0.0;
-  float ghostD = 3.0e38;
-  [loop] for (int g = 0; g < 4; ++g) {
-    [unroll] for (int tj = 0; tj < 4; ++tj) {
-      float4 t = trails[g * 4 + tj];
-      [branch] if (t.z > 0.001) {
-        float td = distance(px, t.xy);
-        float h = 1.0 - sCurve(28.0, t.w, td);
-        relief = max(relief, h * t.z);
-      }
+  [unroll] for (int i = 0; i < 16; ++i) {
+    if (trails[i].z > 0.001) {
+      float td = distance(px, trails[i].xy);
+      float h = 1.0 - sCurve(28.0, trails[i].w, td);
+      relief = max(relief, h * trails[i].z);
     }
-    // Ghosts of text selections (5) and window holds (6) clear through their
-    // own terms below, not through the distance.
-    [unroll] for (int gj = 0; gj < 2; ++gj) {
-      int gi = min(g * 2 + gj, 5);
-      float4 gm = ghostMeta[gi];
-      [branch] if (g < 3 && gm.x > 0.001 && gm.z < 4.5) {
-        float gd = max(0.0, sdRoundRect(px, ghostRects[gi], gm.y));
-        float fadeShift = (1.0 - gm.x) * (1.0 - gm.x) * 2300.0;
-        ghostD = min(ghostD, gd + fadeShift);
-      }
-    }
-    bool trailsDone = g == 3 || all(trails[min(g * 4 + 4, 15)] == 0.0);
-    bool ghostsDone = g >= 2 || all(ghostMeta[min(g * 2 + 2, 5)] == 0.0);
-    if (asleep || (trailsDone && ghostsDone)) break;
   }
-  d = min(max(0.0, d - relief * 260.0), ghostD);
+  d = max(0.0, d - relief * 260.0);
+
+  // Ghosts of text selections (5) and window holds (6) clear through their
+  // own terms below, not through the distance.
+  [unroll] for (int gi = 0; gi < 6; ++gi) {
+    float gs = ghostMeta[gi].x;
+    float gk = ghostMeta[gi].z;
+    if (gs > 0.001 && gk < 4.5) {
+      float gd = max(0.0, sdRoundRect(px, ghostRects[gi], ghostMeta[gi].y));
+      float fadeShift = (1.0 - gs) * (1.0 - gs) * 2300.0;
+      d = min(d, gd + fadeShift);
+    }
+  }
 
   float farRange = lerp(effectMeta.x, targetMeta.z + effectMeta.w, targetBlend);
   float x = saturate(d / max(farRange, 120.0));
@@ -162,7 +144,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float lod = radial * effectMeta.y;
 
   float windowBlend = saturate(windowMeta.x);
-  [branch] if (windowBlend > 0.0) {
+  if (windowBlend > 0.0) {
     float2 winSize = max(windowRect.zw - windowRect.xy, float2(1.0, 1.0));
     float innerRange = clamp(min(winSize.x, winSize.y) * 0.72, 260.0, 820.0);
     float ix = saturate(d / innerRange);
@@ -173,48 +155,40 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
     lod = lerp(lod, hierarchicalLod, windowBlend);
   }
 
-  // Held selection rectangles and scrub heat points in one walk of three
-  // rectangles and four points a round (six rounds for full lists).
-  int count = selectionMeta.x > 0.001 ? (int)selectionMeta.y : 0;
   bool scrubbing = scrubMeta.x != 0.0;
   float selectionClear = 0.0;
-  float heat = 0.0;
-  [loop] for (int sh = 0; sh < 6; ++sh) {
-    [unroll] for (int sj = 0; sj < 3; ++sj) {
-      int si = sh * 3 + sj;
-      [branch] if (si < count) {
-        float sd = sdRoundRect(px, selectionRects[min(si, 15)], selectionMeta.z);
+  if (selectionMeta.x > 0.001) {
+    int count = (int)selectionMeta.y;
+    [unroll] for (int si = 0; si < 16; ++si) {
+      if (si < count) {
+        float sd = sdRoundRect(px, selectionRects[si], selectionMeta.z);
         float sm = 1.0 - sCurve(-5.0, 5.0, sd);
         selectionClear = max(selectionClear, sm * selectionMeta.x);
       }
     }
-    [unroll] for (int hj = 0; hj < 4; ++hj) {
-      float4 hp = heatPoints[sh * 4 + hj];
-      [branch] if (scrubbing && hp.z > 0.001) {
-        float hd2 = distance(px, hp.xy);
-        float hh = 1.0 - sCurve(max(2.0, hp.w * 0.18), max(4.0, hp.w), hd2);
-        heat = max(heat, hh * hp.z);
-      }
-    }
-    bool selectionDone = sh * 3 + 3 >= count;
-    bool heatDone = !scrubbing || sh == 5 || all(heatPoints[min(sh * 4 + 4, 23)] == 0.0);
-    if (asleep || (selectionDone && heatDone)) break;
   }
-
   float windowHoldClear = 0.0;
-  [branch] if (windowHoldMeta.x > 0.001) {
+  if (windowHoldMeta.x > 0.001) {
     float hd = sdRoundRect(px, windowHoldRect, windowHoldMeta.y);
     windowHoldClear = (1.0 - sCurve(-28.0, 28.0, hd)) * windowHoldMeta.x;
   }
   lod = lerp(lod, 0.0, saturate(max(selectionClear, windowHoldClear)));
 
-  [branch] if (scrubbing) {
+  float heat = 0.0;
+  [unroll] for (int hi = 0; hi < 24; ++hi) {
+    if (heatPoints[hi].z > 0.001) {
+      float hd2 = distance(px, heatPoints[hi].xy);
+      float w = heatPoints[hi].w;
+      float hh = 1.0 - sCurve(max(2.0, w * 0.18), max(4.0, w), hd2);
+      heat = max(heat, hh * heatPoints[hi].z);
+    }
+  }
+  if (scrubbing) {
     lod = lerp(lod, 0.0, saturate(heat * scrubMeta.x));
   }
 
   // The two noise fields: the drifting cloud of the sleep hole and the static
-  // fog of deep sleep (the same noise at px / 125), each only in a frame
-  // that uses it.
+  // fog of deep sleep, which only the mist preset reads.
   float sleepBlend = saturate(sleepMeta.x);
   float deep = saturate(atmoMeta.x);
   bool useCloud = sleepBlend > 0.0;
@@ -226,6 +200,7 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float fog = 0.0;
   [loop] for (int ni = 0; ni < 2; ++ni) {
     bool isFog = ni == 1 || !useCloud;
+    // One noise a round: the fog is the same noise at px / 125.
     float v = cloudNoise(isFog ? px / 125.0 : cp);
     if (isFog) fog = v;
     else cn = v;
@@ -235,12 +210,12 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   // The sleep hole is measured from the mouse, not from the attention target.
   float core = max(2.0, sleepMeta.y);
   float aperture = 0.0;
-  [branch] if (useCloud) {
+  if (useCloud) {
     aperture = core + sleepMeta.z * (0.10 + 0.12 * cn);
     float cloudD = max(0.0, dMouse - aperture);
     float sx = saturate(cloudD / max(sleepMeta.z, 1.0));
     float sleepLod = pow(S5(sx), 0.90) * sleepMeta.w;
-    lod = asleep ? sleepLod : lerp(lod, sleepLod, sleepBlend);
+    lod = lerp(lod, sleepLod, sleepBlend);
   }
 
   // The two smoothed samples: the blur at this pixel's LOD and the lid's
@@ -260,11 +235,11 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
 
   float3 rgb = original.rgb;
-  [branch] if (useBlur) {
+  if (useBlur) {
     rgb = lerp(original.rgb, blurred.rgb, fa);
   }
 
-  [branch] if (useCloud) {
+  if (useCloud) {
     float edgeIn = sCurve(max(0.0, aperture - core * 0.35), aperture + max(18.0, sleepMeta.z * 0.18), dMouse);
     float edgeOut = 1.0 - sCurve(aperture + max(25.0, sleepMeta.z * 0.10), aperture + max(80.0, sleepMeta.z * 0.58), dMouse);
     float cloudRing = saturate(edgeIn * edgeOut * (0.55 + 0.65 * cn)) * sleepBlend;
@@ -274,11 +249,11 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   }
 
   // The lid effect does not carry the focus fade: it shows with focus off.
-  [branch] if (la > 0.0) {
+  if (la > 0.0) {
     rgb = lerp(rgb, lidRgb, la);
   }
 
-  [branch] if (useFog) {
+  if (useFog) {
     float preset = atmoMeta.y;
     float darkness = saturate(atmoMeta.z);
     float fogAmt = saturate(atmoMeta.w);

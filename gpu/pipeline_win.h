@@ -31,8 +31,8 @@ void safeRelease(T** p) {
 // text is logged as it came.
 HRESULT compileShader(const char* source, const char* profile, ID3DBlob** byteCode);
 
-// D3DCompile with the pipeline's fixed arguments (platform_win.cpp).
+// D3DCompile with the pipeline's fixed arguments (compile_win.cpp).
 HRESULT platformCompileHlsl(const char* source, size_t length, const char* profile, ID3DBlob** byteCode,
                             ID3DBlob** errors);
-// IDXGIOutput1::DuplicateOutput (platform_win.cpp).
+// IDXGIOutput1::DuplicateOutput (duplication_win.cpp).
 HRESULT platformDuplicateOutput(IDXGIOutput1* output, ID3D11Device* device, IDXGIOutputDuplication** duplication);

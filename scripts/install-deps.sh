@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix
   wine64 xvfb xauth fonts-wqy-microhei
   glslang-tools spirv-tools mesa-vulkan-drivers libvulkan-dev
+  debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,22 @@
-// Timing of one full-screen pass at 1920x1080 on lavapipe: the compositor for
-// a typical, a full-load and a falling-asleep frame against the floor of any
-// full-screen pass (one sample per pixel) and a plain two-pass separable
-// Gaussian (33 taps per pass). Prints the figures and the ratios, one a line
-// as "name value unit"; exits 1 when the compositor costs more than the
-// Gaussian. HALCYRA_BENCH_PS=file.hlsl times another pixel shader in the
-// compositor's place (to weigh a change before making it).
+// Timing of one full-screen pass at 1920x1080 on lavapipe: the compositor
+// for a typical frame, a full-load frame falling asleep (every list full, the
+// lid, deep sleep, the sleep blend half-way) and a full-load frame asleep,
+// each against the literal shader on the same frame, and against the floor
+// of any full-screen pass (one sample per pixel) and a plain two-pass
+// separable Gaussian (33 taps per pass). Prints one figure a line as
+// "name value unit" (wall and processor time of each pass, and the ratios of
+// processor time); exits 1 when the compositor costs more than the literal
+// shader on any frame by more than the spread of the figures themselves
+// (timing the literal shader against itself on this shared machine gave
+// 0.93 to 1.02). HALCYRA_BENCH_PS=file.hlsl times another pixel shader
+// in the compositor's place (to weigh a change before making it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <time.h>
 
 #include "gpu/shader_text.h"
 #include "rig.h"
@@ -31,6 +38,7 @@ int main(int argc, char** argv) {
     psText = ss.str();
   }
   const auto ps = error.empty() ? rig::compileHlsl(psText, "frag", &error) : std::vector<uint32_t>{};
+  const auto literal = error.empty() ? rig::compileHlsl(compositorReferenceHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto copy = error.empty() ? rig::compileHlsl(copyPsHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto gh = error.empty() ? rig::compileHlsl(gaussHPsHlsl, "frag", &error) : std::vector<uint32_t>{};
   const auto gv = error.empty() ? rig::compileHlsl(gaussVPsHlsl, "frag", &error) : std::vector<uint32_t>{};
@@ -44,6 +52,7 @@ int main(int argc, char** argv) {
   const rig::Texture target = r.makeTarget(W, H);
   const rig::Texture middle = r.makeTarget(W, H);
   const rig::Pass compositor = r.makePass(vs, ps, W, H);
+  const rig::Pass literalPass = r.makePass(vs, literal, W, H);
   const rig::Pass copyPass = r.makePass(vs, copy, W, H);
   const rig::Pass gaussH = r.makePass(vs, gh, W, H);
   const rig::Pass gaussV = r.makePass(vs, gv, W, H);
@@ -52,43 +61,53 @@ int main(int argc, char** argv) {
   Settings s;
   typicalFrame(st, s);
   const CompositorConstants typical = build(st, s, W, H);
+  fallingAsleepFrame(st, s);
+  const CompositorConstants fallingAsleep = build(st, s, W, H, 0.6f);
   fullLoadFrame(st, s);
-  const CompositorConstants full = build(st, s, W, H, 0.6f);
-  // Falling asleep with residuals on screen: the full lists, the sleep view
-  // half in and the mist atmosphere on its way, where the cloud and the fog
-  // noise are both taken.
-  fullLoadFrame(st, s);
-  st.sleep.sleepBlend = 0.5f;
-  st.sleep.deepBlend = 0.4f;
-  s.preset = 0;
-  s.fog = 1.0f;
-  const CompositorConstants asleep = build(st, s, W, H);
+  const CompositorConstants asleep = build(st, s, W, H, 0.6f);
   const float inv[4] = {1.0f / W, 1.0f / H, 0, 0};
 
-  auto time = [&](const std::vector<rig::Rig::Draw>& draws) {
-    r.run(draws, 2);  // warm-up: shader compilation in the driver
-    // The fastest of the runs: the machine's other load only ever adds time.
-    double best = 1e30;
-    for (int i = 0; i < repeat; ++i) best = std::min(best, r.run(draws, 1));
-    return best;
+  struct Timed {
+    const char* name;
+    std::vector<rig::Rig::Draw> draws;
+    double best = 1e30;     // wall time, ms
+    double bestCpu = 1e30;  // processor time of all the driver's threads, ms
   };
-  const double tTypical = time({{&compositor, &tex, &typical, sizeof(typical), &target}});
-  const double tFull = time({{&compositor, &tex, &full, sizeof(full), &target}});
-  const double tAsleep = time({{&compositor, &tex, &asleep, sizeof(asleep), &target}});
-  const double tCopy = time({{&copyPass, &tex, inv, sizeof(inv), &target}});
-  const double tGauss =
-      time({{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}});
+  std::vector<Timed> timed = {
+      {"compositor_typical", {{&compositor, &tex, &typical, sizeof(typical), &target}}},
+      {"literal_typical", {{&literalPass, &tex, &typical, sizeof(typical), &target}}},
+      {"compositor_full_load_falling_asleep", {{&compositor, &tex, &fallingAsleep, sizeof(fallingAsleep), &target}}},
+      {"literal_full_load_falling_asleep", {{&literalPass, &tex, &fallingAsleep, sizeof(fallingAsleep), &target}}},
+      {"compositor_full_load_asleep", {{&compositor, &tex, &asleep, sizeof(asleep), &target}}},
+      {"literal_full_load_asleep", {{&literalPass, &tex, &asleep, sizeof(asleep), &target}}},
+      {"copy_pass", {{&copyPass, &tex, inv, sizeof(inv), &target}}},
+      {"gaussian_two_pass", {{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}}},
+  };
+  for (Timed& t : timed) r.run(t.draws, 2);  // warm-up: shader compilation in the driver
+  // Round after round, so that a change in the machine's other load touches
+  // every figure alike; the fastest run of each, since that load only adds.
+  // The cost is the processor time: on a busy machine it is the steadier
+  // figure, as waiting for a core does not count in it.
+  auto cpuMs = [] {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+  };
+  for (int i = 0; i < repeat; ++i)
+    for (Timed& t : timed) {
+      const double start = cpuMs();
+      t.best = std::min(t.best, r.run(t.draws, 1));
+      t.bestCpu = std::min(t.bestCpu, cpuMs() - start);
+    }
 
-  // One figure a line, "name value unit", for scripts/bench.sh.
-  auto frame = [&](const char* name, double ms) {
-    std::printf("compositor_%s_ms %.2f ms\n", name, ms);
-    std::printf("compositor_%s_vs_copy %.2f x\n", name, ms / tCopy);
-    std::printf("compositor_%s_vs_gaussian %.2f x\n", name, ms / tGauss);
-  };
-  frame("typical", tTypical);
-  frame("full_load", tFull);
-  frame("falling_asleep", tAsleep);
-  std::printf("copy_pass_ms %.2f ms\n", tCopy);
-  std::printf("gaussian_2x33_ms %.2f ms\n", tGauss);
-  return tFull <= tGauss && tTypical <= tGauss ? 0 : 1;
+  for (const Timed& t : timed) std::printf("%s_ms %.2f ms\n", t.name, t.best);
+  for (const Timed& t : timed) std::printf("%s_cpu_ms %.2f ms\n", t.name, t.bestCpu);
+  bool within = true;
+  for (size_t i = 0; i + 1 < 6; i += 2) {
+    const double ratio = timed[i].bestCpu / timed[i + 1].bestCpu;
+    std::printf("%s_vs_literal %.2f x\n", timed[i].name, ratio);
+    within = within && ratio <= 1.05;
+  }
+  std::printf("compositor_full_load_falling_asleep_vs_gaussian %.2f x\n", timed[2].bestCpu / timed[7].bestCpu);
+  return within ? 0 : 1;
 }

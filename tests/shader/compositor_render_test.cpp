@@ -11,6 +11,7 @@
 
 #include "gpu/shader_text.h"
 #include "rig.h"
+#include "frame_types.h"
 #include "scenes.h"
 #include "test_shader_text.h"
 
@@ -397,12 +398,18 @@ TEST_F(CompositorShader, ZeroWeightSkipsLeaveEveryPixelUnchanged) {
        },
        0.0f},
   };
+  std::vector<std::pair<std::string, CompositorConstants>> frames;
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
     EffectState st;
     Settings s;
     k.make(st, s);
-    const CompositorConstants c = build(st, s, W, H, k.lid);
+    frames.emplace_back(k.name, build(st, s, W, H, k.lid));
+  }
+  // And the frame types that the Direct3D 11 run compares with this build.
+  static_assert(FrameW == W && FrameH == H);
+  for (const FrameType& f : frameTypes()) frames.emplace_back("frame type " + f.name, build(f));
+  for (const auto& [name, c] : frames) {
+    SCOPED_TRACE(name);
     const Compare r = compare(render(c, false), render(c, false, true));
     if (c.sleepMeta.x > 0.0f || c.atmoMeta.x > 0.0f) {
       // The noise hashes frac() of large products: a last-bit difference in

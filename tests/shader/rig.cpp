@@ -442,6 +442,63 @@ Texture Rig::makeTexture(uint32_t w, uint32_t h, const MipChain& chain) {
   return t;
 }
 
+Texture Rig::makeBlitMipTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& level0) {
+  Texture t = createImage(device_, w, h, mipCount(w, h),
+                          VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
+  VkMemoryRequirements req;
+  vkGetImageMemoryRequirements(device_, t.image, &req);
+  bindAndView(device_, t, memoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT), req.size);
+
+  const VkDeviceSize size = VkDeviceSize(level0.size()) * 4;
+  VkBuffer staging;
+  VkDeviceMemory stagingMemory;
+  makeBuffer(size, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, &staging, &stagingMemory);
+  void* mapped = nullptr;
+  vkMapMemory(device_, stagingMemory, 0, size, 0, &mapped);
+  std::memcpy(mapped, level0.data(), size);
+  vkUnmapMemory(device_, stagingMemory);
+
+  VkCommandBuffer cb = beginOnce();
+  auto barrier = [&](uint32_t level, uint32_t count, VkImageLayout from, VkImageLayout to, VkAccessFlags src,
+                     VkAccessFlags dst, VkPipelineStageFlags dstStage) {
+    VkImageMemoryBarrier b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    b.image = t.image;
+    b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, level, count, 0, 1};
+    b.oldLayout = from;
+    b.newLayout = to;
+    b.srcAccessMask = src;
+    b.dstAccessMask = dst;
+    vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, dstStage, 0, 0,
+                         nullptr, 0, nullptr, 1, &b);
+  };
+  barrier(0, t.mips, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+          VK_PIPELINE_STAGE_TRANSFER_BIT);
+  VkBufferImageCopy c{};
+  c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  c.imageExtent = {w, h, 1};
+  vkCmdCopyBufferToImage(cb, staging, t.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &c);
+  for (uint32_t k = 1; k < t.mips; ++k) {
+    barrier(k - 1, 1, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkImageBlit blit{};
+    blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, k - 1, 0, 1};
+    blit.srcOffsets[1] = {int32_t(std::max(1u, w >> (k - 1))), int32_t(std::max(1u, h >> (k - 1))), 1};
+    blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, k, 0, 1};
+    blit.dstOffsets[1] = {int32_t(std::max(1u, w >> k)), int32_t(std::max(1u, h >> k)), 1};
+    vkCmdBlitImage(cb, t.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, t.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                   &blit, VK_FILTER_LINEAR);
+  }
+  if (t.mips > 1)
+    barrier(0, t.mips - 1, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+            VK_ACCESS_TRANSFER_READ_BIT, VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+  barrier(t.mips - 1, 1, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+          VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+  endOnce(cb);
+  textures_.push_back(t);
+  return t;
+}
+
 Texture Rig::makeTarget(uint32_t w, uint32_t h) {
   Texture t = createImage(device_, w, h, 1,
                           VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |

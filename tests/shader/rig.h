@@ -52,6 +52,10 @@ class Rig {
 
   // A sampled BGRA8 texture with the given chain (every level given).
   Texture makeTexture(uint32_t w, uint32_t h, const MipChain& chain);
+  // A sampled BGRA8 texture from level 0 alone, its other levels made on the
+  // device by linear blits, each from the level above, as a driver's own
+  // mip generation does (for odd sizes too).
+  Texture makeBlitMipTexture(uint32_t w, uint32_t h, const std::vector<uint32_t>& level0);
   // A BGRA8 image that is drawn into, read back and sampled.
   Texture makeTarget(uint32_t w, uint32_t h);
   // A full-screen pass drawing into w x h targets.

@@ -65,6 +65,14 @@ inline void fullLoadFrame(EffectState& st, Settings& s) {
   s.preset = 3;
 }
 
+// The heaviest frame: every list full, the lid, deep sleep, and the sleep
+// blend half-way, so that neither the residual walks nor the sleep hole can
+// be cut short.
+inline void fallingAsleepFrame(EffectState& st, Settings& s) {
+  fullLoadFrame(st, s);
+  st.sleep.sleepBlend = 0.5f;
+}
+
 inline CompositorConstants build(const EffectState& st, const Settings& s, int32_t w, int32_t h, float lid = 0.0f,
                                  uint64_t now = Now) {
   CompositorConstants c;

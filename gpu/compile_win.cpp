@@ -1,4 +1,4 @@
-// The pipeline's calls into D3DCompile and desktop duplication.
+// The pipeline's call into D3DCompile.
 #include <d3dcompiler.h>
 
 #include "gpu/pipeline_win.h"
@@ -7,8 +7,4 @@ HRESULT platformCompileHlsl(const char* source, size_t length, const char* profi
                             ID3DBlob** errors) {
   return D3DCompile(source, length, nullptr, nullptr, nullptr, "main", profile, D3DCOMPILE_OPTIMIZATION_LEVEL3, 0,
                     byteCode, errors);
-}
-
-HRESULT platformDuplicateOutput(IDXGIOutput1* output, ID3D11Device* device, IDXGIOutputDuplication** duplication) {
-  return output->DuplicateOutput(device, duplication);
 }
