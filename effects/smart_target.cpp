@@ -7,6 +7,7 @@
 
 #include "app/log.h"
 #include "effects/attention.h"
+#include "effects/sleep.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ void windowOutcome(EffectState& state, const AttentionRect* found, uint64_t now,
   if (!smart.rawWindow.valid || !sameWindow(smart.rawWindow, *found)) {
     state.motion.baselineValid = false;
     state.motion.contentChangedAt = now;
-    const SleepState& sleep = state.sleep;
-    if (wake && (sleep.sleeping || sleep.sleepBlend > 0.01f || sleep.deepBlend > 0.01f)) wake(now, "window context");
+    if (wake && wakeTriggerApplies(state.sleep)) wake(now, "window context");
     const auto w = static_cast<int32_t>(found->right - found->left);
     const auto h = static_cast<int32_t>(found->bottom - found->top);
     const int64_t dw = static_cast<int64_t>(w) - smart.lastLoggedWindowWidth;
