@@ -1,17 +1,12 @@
 #include <initializer_list>
 
-#include "app/log.h"
-#include "app/overlay_window.h"
 #include "app/settings.h"
-#include "effects/effect_state.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
 #include "settings_ui/settings_windows.h"
 #include "settings_ui/settings_windows_win.h"
 
 namespace {
-
-constexpr const wchar_t* AtmosphereWindowClass = L"HalcyraAtmosphereWindow";
 
 void row(HWND window, int id, const wchar_t* label, int y) {
   createLabel(window, label, y);
@@ -52,88 +47,36 @@ void createControls(HWND window) {
   createChild(window, L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 0, 390, 604, 86, 30, IdcAtmosphereCancel);
 }
 
-void save(HWND window) {
-  Settings form = settings;
-  const FormCheck check = readForm(atmosphereFormGroups(), editFieldSource(window), form);
-  if (!check.ok()) {
-    MessageBoxW(window, check.message, L"Halcyra", MB_OK | MB_ICONWARNING);
-    return;
-  }
+void readChoices(HWND window, Settings& form) {
   form.preset = presetFromSelection(SendDlgItemMessageW(window, IdcPreset, CB_GETCURSEL, 0, 0));
   form.deepEnabled = isChecked(window, IdcDeepEnabled);
   form.scrubEnabled = isChecked(window, IdcScrubEnabled);
-  applyAtmosphereForm(form, settings, effectState);
-  saveSettings();
-  writeLog("Atmosphere settings save accepted");
-  DestroyWindow(window);
 }
+
+// This window's failures stay silent: the tray command simply does nothing.
+const SettingsWindowKind atmosphereWindowKind = {
+    .className = L"HalcyraAtmosphereWindow",
+    .title = L"Halcyra · 氛围与擦亮",
+    .width = AtmosphereWindowWidth,
+    .height = AtmosphereWindowHeight,
+    .windowProc = atmosphereSettingsWndProc,
+    .handle = &SettingsWindows::atmosphereWindow,
+    .saveId = IdcAtmosphereSave,
+    .cancelId = IdcAtmosphereCancel,
+    .openedLine = "Atmosphere settings opened",
+    .savedLine = "Atmosphere settings save accepted",
+    .registrationFailedLine = nullptr,
+    .createFailedLine = nullptr,
+    .createControls = createControls,
+    .formGroups = atmosphereFormGroups,
+    .readChoices = readChoices,
+    .apply = applyAtmosphereForm,
+};
 
 }  // namespace
 
 LRESULT CALLBACK atmosphereSettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (handleDialogFocus(window, message, wParam, lParam, IdcAtmosphereSave, result)) return result;
-  switch (message) {
-    case WM_CREATE:
-      writeLog("Atmosphere settings opened");
-      createControls(window);
-      return 0;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IdcAtmosphereSave:
-          save(window);
-          return 0;
-        case IdcAtmosphereCancel:
-        case IDCANCEL:  // Esc
-          DestroyWindow(window);
-          return 0;
-        default:
-          break;
-      }
-      break;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      settingsWindows.atmosphereWindow = nullptr;
-      return 0;
-    default:
-      break;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return settingsWindowMessage(atmosphereWindowKind, window, message, wParam, lParam);
 }
 
-void openAtmosphereSettingsWindow() {
-  HWND existing = static_cast<HWND>(settingsWindows.atmosphereWindow);
-  if (existing && IsWindow(existing)) {
-    ShowWindow(existing, SW_SHOWNORMAL);
-    SetForegroundWindow(existing);
-    return;
-  }
-
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = atmosphereSettingsWndProc;
-  wc.hInstance = instance;
-  wc.hIcon = static_cast<HICON>(loadAppIcon());
-  wc.hIconSm = static_cast<HICON>(loadAppIcon());
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-  wc.lpszClassName = AtmosphereWindowClass;
-  // This window's failures stay silent: the tray command simply does nothing.
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-
-  RECT work = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const WindowOrigin origin = settingsWindowOrigin(work.left, work.top, work.right, work.bottom,
-                                                   AtmosphereWindowWidth, AtmosphereWindowHeight);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, AtmosphereWindowClass, L"Halcyra · 氛围与擦亮",
-                                WS_CAPTION | WS_SYSMENU, origin.x, origin.y, AtmosphereWindowWidth,
-                                AtmosphereWindowHeight, nullptr, nullptr, instance, nullptr);
-  settingsWindows.atmosphereWindow = window;
-  if (!window) return;
-  ShowWindow(window, SW_SHOWNORMAL);
-  UpdateWindow(window);
-  SetForegroundWindow(window);
-}
+void openAtmosphereSettingsWindow() { openSettingsWindow(atmosphereWindowKind); }

@@ -1,15 +1,10 @@
-#include "app/log.h"
-#include "app/overlay_window.h"
 #include "app/settings.h"
-#include "effects/effect_state.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
 #include "settings_ui/settings_windows.h"
 #include "settings_ui/settings_windows_win.h"
 
 namespace {
-
-constexpr const wchar_t* EffectWindowClass = L"HalcyraSettingsWindow";
 
 void textLine(HWND window, const wchar_t* text, int y) {
   createChild(window, L"STATIC", text, 0, 0, 24, y, 500, 24, 0);
@@ -54,93 +49,34 @@ void createControls(HWND window) {
   createChild(window, L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 0, 450, 826, 86, 30, IdcEffectCancel);
 }
 
-void save(HWND window) {
-  Settings form = settings;
-  const FormCheck check = readForm(effectFormGroups(), editFieldSource(window), form);
-  if (!check.ok()) {
-    // Nothing is assigned; the texts stay as typed for the user to correct.
-    MessageBoxW(window, check.message, L"Halcyra", MB_OK | MB_ICONWARNING);
-    return;
-  }
+void readChoices(HWND window, Settings& form) {
   form.dwellEnabled = isChecked(window, IdcDwellEnabled);
   form.sleepEnabled = isChecked(window, IdcSleepEnabled);
-  applyEffectForm(form, settings, effectState);
-  saveSettings();
-  writeLog("Effect settings save accepted");
-  DestroyWindow(window);
 }
+
+const SettingsWindowKind effectWindowKind = {
+    .className = L"HalcyraSettingsWindow",
+    .title = L"Halcyra · 效果设置",
+    .width = EffectWindowWidth,
+    .height = EffectWindowHeight,
+    .windowProc = effectSettingsWndProc,
+    .handle = &SettingsWindows::effectWindow,
+    .saveId = IdcEffectSave,
+    .cancelId = IdcEffectCancel,
+    .openedLine = "Settings window opened",
+    .savedLine = "Effect settings save accepted",
+    .registrationFailedLine = "Settings window class registration failed",
+    .createFailedLine = "Settings window create failed",
+    .createControls = createControls,
+    .formGroups = effectFormGroups,
+    .readChoices = readChoices,
+    .apply = applyEffectForm,
+};
 
 }  // namespace
 
 LRESULT CALLBACK effectSettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = 0;
-  if (handleDialogFocus(window, message, wParam, lParam, IdcEffectSave, result)) return result;
-  switch (message) {
-    case WM_CREATE:
-      writeLog("Settings window opened");
-      createControls(window);
-      return 0;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IdcEffectSave:
-          save(window);
-          return 0;
-        case IdcEffectCancel:
-        case IDCANCEL:  // Esc
-          DestroyWindow(window);
-          return 0;
-        default:
-          break;
-      }
-      break;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      settingsWindows.effectWindow = nullptr;
-      return 0;
-    default:
-      break;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return settingsWindowMessage(effectWindowKind, window, message, wParam, lParam);
 }
 
-void openEffectSettingsWindow() {
-  HWND existing = static_cast<HWND>(settingsWindows.effectWindow);
-  if (existing && IsWindow(existing)) {
-    ShowWindow(existing, SW_SHOWNORMAL);
-    SetForegroundWindow(existing);
-    return;
-  }
-
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = effectSettingsWndProc;
-  wc.hInstance = instance;
-  wc.hIcon = static_cast<HICON>(loadAppIcon());
-  wc.hIconSm = static_cast<HICON>(loadAppIcon());
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-  wc.lpszClassName = EffectWindowClass;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    writeLog("Settings window class registration failed");
-    return;
-  }
-
-  RECT work = {};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const WindowOrigin origin =
-      settingsWindowOrigin(work.left, work.top, work.right, work.bottom, EffectWindowWidth, EffectWindowHeight);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, EffectWindowClass, L"Halcyra · 效果设置",
-                                WS_CAPTION | WS_SYSMENU, origin.x, origin.y, EffectWindowWidth, EffectWindowHeight,
-                                nullptr, nullptr, instance, nullptr);
-  settingsWindows.effectWindow = window;
-  if (!window) {
-    writeLog("Settings window create failed");
-    return;
-  }
-  ShowWindow(window, SW_SHOWNORMAL);
-  UpdateWindow(window);
-  SetForegroundWindow(window);
-}
+void openEffectSettingsWindow() { openSettingsWindow(effectWindowKind); }

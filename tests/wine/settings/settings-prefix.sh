@@ -48,6 +48,11 @@ case "$action" in
       "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1366x768 /f \
         >>"$build/wineboot-settings.log" 2>&1 </dev/null
       bash "$here/../../../scripts/wine-cjk-fonts.sh" >>"$build/wineboot-settings.log" 2>&1 </dev/null || exit 1
+      # The server of these set-up commands started the desktop before it was
+      # set to the virtual one; a desktop lives as long as its server, so
+      # the tests must get a server of their own.
+      "$WINESERVER" -k </dev/null >/dev/null 2>&1
+      "$WINESERVER" -w </dev/null >/dev/null 2>&1
       touch "$prefix/.halcyra-settings-ready"
     fi
     # Background processes of this prefix write to files, never to the pipe
