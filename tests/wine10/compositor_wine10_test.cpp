@@ -23,9 +23,11 @@
 #include "gpu/compositor.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
+#include "overlay_fixture.h"
 #include "standins.h"
 
 using standin::Acquire;
+using standin::blockColour;
 using standin::control;
 
 namespace {
@@ -33,59 +35,24 @@ namespace {
 constexpr UINT W = scenes::FrameW;
 constexpr UINT H = scenes::FrameH;
 
-uint32_t blockColour(uint32_t bx, uint32_t by) {
-  return 0xFF000000u | ((bx * 7u) & 0xFF) << 16 | ((by * 5u) & 0xFF) << 8 | ((bx + by) & 0xFF);
-}
-
 int channelDiff(uint32_t a, uint32_t b) {
   int m = 0;
   for (int c = 0; c < 3; ++c) m = std::max(m, std::abs(int((a >> (8 * c)) & 0xFF) - int((b >> (8 * c)) & 0xFF)));
   return m;
 }
 
-class CompositorWine10 : public ::testing::Test {
+class CompositorWine10 : public standin::OverlayPipelineTest {
  protected:
   void SetUp() override {
-    standin::reset();
+    OverlayPipelineTest::SetUp();
     control.modeWidth = W;
     control.modeHeight = H;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"HalcyraWine10Overlay";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 100, 100,
-                              nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(window_, nullptr);
-    appShell = AppShell{};
-    appShell.overlayWindow = window_;
-    // Wine has no capture exclusion; the pipeline only asks for the flag.
-    appShell.excludedFromCapture = true;
-    gpuPipeline = GpuPipeline{};
-    effectState = EffectState{};
     settings = Settings{};
-  }
-  void TearDown() override {
-    releaseGpuResources();
-    if (control.frame) control.frame->Release();
-    control.frame = nullptr;
-    DestroyWindow(window_);
   }
 
   // The duplication's next frame: these texels (W x H, rows from the top).
   void handOutFrame(const std::vector<uint32_t>& texels) {
-    if (control.frame) control.frame->Release();
-    control.frame = nullptr;
-    D3D11_TEXTURE2D_DESC td = {};
-    td.Width = W;
-    td.Height = H;
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    td.SampleDesc.Count = 1;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    D3D11_SUBRESOURCE_DATA data = {texels.data(), W * 4, 0};
-    ASSERT_EQ(gpuPipeline.device->CreateTexture2D(&td, &data, &control.frame), S_OK);
+    setFrame(texels, W, H);
     control.script = {Acquire::Frame};
     ASSERT_TRUE(acquireDesktopFrame());
     ASSERT_TRUE(gpuPipeline.frameReady);
@@ -140,8 +107,6 @@ class CompositorWine10 : public ::testing::Test {
     for (uint32_t& p : pixels) p |= 0xFF000000u;
     return pixels;
   }
-
-  HWND window_ = nullptr;
 };
 
 // The program's D3DCompile call (its flags, entry point and targets) on both
@@ -184,9 +149,7 @@ TEST_F(CompositorWine10, PipelineBuildsDrawsAndPresentsWithTheRealCompiler) {
   EXPECT_EQ(gpuPipeline.outputRect.height, int32_t(H));
 
   // 2 x 2 blocks of one colour each: mip 1 is known exactly.
-  std::vector<uint32_t> blocks(size_t(W) * H);
-  for (UINT y = 0; y < H; ++y)
-    for (UINT x = 0; x < W; ++x) blocks[size_t(y) * W + x] = blockColour(x / 2, y / 2);
+  const std::vector<uint32_t> blocks = standin::blockPicture(W, H);
   handOutFrame(blocks);
   std::vector<uint32_t> half(7, 1u);
   ASSERT_TRUE(readBackHalfResFrame(half));

@@ -19,6 +19,9 @@ const char* kDefaultsLine =
     "wake=18000 darkness=0.94 fog=0.22 reveal=65.0/0.42 scrub=on radius=110.0 gain=0.14 hold=22000 "
     "strength=0.92";
 
+// The last line of start-up, in safe mode too.
+const char* kStartedUp = "INPUT pass-through";
+
 std::string settingsLine(const std::wstring& log) {
   for (const auto& t : logTexts(log)) {
     if (t.rfind("Settings loaded: ", 0) == 0) return t;
@@ -60,9 +63,8 @@ TEST(Startup, FreshFolderShowsTheNoticeOnceLogsDefaultsAndEndsCleanly) {
   }
 
   // The second start skips the notice.
-  auto again = run.start();
-  ASSERT_TRUE(run.waitForOverlay(again));
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
+  auto [again, overlay] = run.startReady(kStartedUp);
+  ASSERT_TRUE(overlay);
   Sleep(300);
   EXPECT_FALSE(harness::findMessageBox(again.pid(), kFirstRunCaption));
   EXPECT_EQ(run.closeAndWait(again), 0);
@@ -73,9 +75,8 @@ TEST(Startup, FreshFolderShowsTheNoticeOnceLogsDefaultsAndEndsCleanly) {
 TEST(Startup, AnyNonZeroFirstRunFlagSkipsTheNotice) {
   HalcyraRun run;
   run.writeIni("[General]\r\nFirstRunNotice=5\r\n");
-  auto p = run.start();
-  ASSERT_TRUE(run.waitForOverlay(p));
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
+  auto [p, overlay] = run.startReady(kStartedUp);
+  ASSERT_TRUE(overlay);
   Sleep(300);
   EXPECT_FALSE(harness::findMessageBox(p.pid(), kFirstRunCaption));
   EXPECT_EQ(run.closeAndWait(p), 0);
@@ -126,9 +127,8 @@ TEST(Startup, SafeModeFromEitherSwitch) {
   for (const wchar_t* arg : {L"--safe", L"/safe", L"x /safemode"}) {
     HalcyraRun run;
     run.skipFirstRunNotice();
-    auto p = run.start(arg);
-    ASSERT_TRUE(run.waitForOverlay(p));
-    ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
+    auto [p, overlay] = run.startReady(kStartedUp, arg);
+    ASSERT_TRUE(overlay);
     auto texts = logTexts(run.logPath());
     ASSERT_GE(texts.size(), 3u);
     EXPECT_EQ(texts[2], "SAFE MODE active: overlay/capture disabled; tray/settings only");
@@ -148,9 +148,8 @@ TEST(Startup, SafeModeFromEitherSwitch) {
 TEST(Startup, NormalModeSetsUpInputAndLogsEachStep) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto p = run.start(L"/SAFE");  // case-sensitive: not safe mode
-  ASSERT_TRUE(run.waitForOverlay(p));
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
+  auto [p, overlay] = run.startReady(kStartedUp, L"/SAFE");  // case-sensitive: not safe mode
+  ASSERT_TRUE(overlay);
   EXPECT_FALSE(harness::logContains(run.logPath(), "SAFE MODE"));
   // WM_CREATE's set-up, in its order, before wWinMain's own line. Wine has no
   // capture exclusion, so that step logs its failure with the error code.
@@ -168,10 +167,8 @@ TEST(Startup, NormalModeSetsUpInputAndLogsEachStep) {
 TEST(Startup, SecondInstanceLogsItsTwoLinesAndExitsZero) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto first = run.start();
-  HWND w = run.waitForOverlay(first);
+  auto [first, w] = run.startReady(kStartedUp);
   ASSERT_TRUE(w);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
   auto second = run.start();
   auto code = second.waitExit(15000);
   ASSERT_TRUE(code);
@@ -218,10 +215,8 @@ TEST(Startup, LogAbove2MiBIsRotatedAndExactly2MiBIsNot) {
 TEST(OverlayWindow, IsAHiddenClickThroughToolPopup) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto p = run.start();
-  HWND w = run.waitForOverlay(p);
+  auto [p, w] = run.startReady(kStartedUp);
   ASSERT_TRUE(w);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "INPUT pass-through", 10000));
   LONG_PTR ex = GetWindowLongPtrW(w, GWL_EXSTYLE);
   for (LONG_PTR flag : std::vector<LONG_PTR>{WS_EX_NOACTIVATE, WS_EX_LAYERED, WS_EX_TOOLWINDOW, WS_EX_TRANSPARENT,
                                             WS_EX_TOPMOST}) {

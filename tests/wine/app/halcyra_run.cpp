@@ -13,6 +13,14 @@ harness::Process HalcyraRun::start(const std::wstring& args, const harness::EnvO
   return harness::launch(harness::programPath(L"Halcyra.exe"), args, env);
 }
 
+StartedRun HalcyraRun::startReady(const std::string& readyLine, const std::wstring& args, const std::wstring& exe) {
+  StartedRun s;
+  s.process = exe.empty() ? start(args) : harness::launch(exe, args, {{L"LOCALAPPDATA", root_.path()}});
+  s.overlay = waitForOverlay(s.process);
+  if (s.overlay && !harness::waitForLog(logPath(), readyLine, 10000)) s.overlay = nullptr;
+  return s;
+}
+
 HWND HalcyraRun::waitForOverlay(const harness::Process& p, DWORD timeoutMs) {
   return harness::waitForWindow(kOverlayClass, p.pid(), timeoutMs);
 }

@@ -5,6 +5,12 @@
 
 #include "harness.h"
 
+// A started program and its overlay window.
+struct StartedRun {
+  harness::Process process;
+  HWND overlay = nullptr;
+};
+
 class HalcyraRun {
  public:
   HalcyraRun();
@@ -20,6 +26,11 @@ class HalcyraRun {
   void skipFirstRunNotice() { writeIni("[General]\r\nFirstRunNotice=1\r\n"); }
 
   harness::Process start(const std::wstring& args = L"", const harness::EnvOverrides& extraEnv = {});
+  // Starts exe (the built Halcyra.exe when empty) and waits for its overlay
+  // window, then for readyLine in the log: the line that ends the part of
+  // start-up the test needs. overlay stays null when either does not come.
+  StartedRun startReady(const std::string& readyLine, const std::wstring& args = L"",
+                        const std::wstring& exe = L"");
   // Waits until the program's overlay window exists; null after timeoutMs.
   HWND waitForOverlay(const harness::Process& p, DWORD timeoutMs = 15000);
   // Posts WM_CLOSE to the overlay window and returns the exit code (or -1).

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/app_shell.h"
 #include "halcyra_run.h"
-#include "timer_probe.h"
+#include "timer_probe_reader.h"
 
 namespace {
 
@@ -18,21 +17,26 @@ const wchar_t* kHelperName = L"HalcyraSemanticHelperV4.exe";
 const char* kMissing = "SMART prebuilt helper missing; mouse fallback only";
 const char* kUnavailable = "SMART helper unavailable; mouse fallback only";
 
+enum class Helper { Absent, Present };
+
 // A program folder with a copy of Halcyra.exe and, when asked, the helper.
 class ProgramFolder {
  public:
-  ProgramFolder() : dir_(L"prog") {
+  explicit ProgramFolder(Helper helper) : dir_(L"prog") {
     copied_ = CopyFileW(harness::programPath(L"Halcyra.exe").c_str(), exe().c_str(), FALSE) != FALSE;
+    if (copied_ && helper == Helper::Present) copied_ = addHelper();
   }
+  // Whether everything asked for is in the folder.
   bool copied() const { return copied_; }
   std::wstring path() const { return dir_.path(); }
   std::wstring exe() const { return dir_.file(L"Halcyra.exe"); }
   std::wstring helper() const { return dir_.file(kHelperName); }
+
+ private:
   bool addHelper() {
     return CopyFileW((harness::testsDir() + L"\\" + kHelperName).c_str(), helper().c_str(), FALSE) != FALSE;
   }
 
- private:
   harness::TempDir dir_;
   bool copied_ = false;
 };
@@ -110,22 +114,25 @@ DWORD exitCodeOf(HANDLE process) {
   return code;
 }
 
+struct Closed {
+  long exitCode = -1;
+  DWORD tookMs = 0;
+};
+
 // Posts WM_CLOSE and measures how long the program takes to end.
-DWORD closeTimed(harness::Process& p, long& exitCode) {
+Closed closeTimed(harness::Process& p) {
   HWND w = harness::findWindow(kOverlayClass, p.pid());
   const ULONGLONG start = GetTickCount64();
   PostMessageW(w, WM_CLOSE, 0, 0);
   auto code = p.waitExit(15000);
-  exitCode = code ? static_cast<long>(*code) : -1;
-  return static_cast<DWORD>(GetTickCount64() - start);
+  return {code ? static_cast<long>(*code) : -1, static_cast<DWORD>(GetTickCount64() - start)};
 }
 
 }  // namespace
 
 TEST(HelperLink, TheHelperGetsItsCommandLineFolderAndBlockAndFollowsFocusAndIsTerminatedAtExit) {
-  ProgramFolder folder;
+  ProgramFolder folder(Helper::Present);
   ASSERT_TRUE(folder.copied());
-  ASSERT_TRUE(folder.addHelper());
   HalcyraRun run;
   run.skipFirstRunNotice();
   HelperReport report;
@@ -166,10 +173,9 @@ TEST(HelperLink, TheHelperGetsItsCommandLineFolderAndBlockAndFollowsFocusAndIsTe
 
   // A helper that does not end within 700 ms of active going to 0 is
   // terminated with exit code 0.
-  long code = -1;
-  const DWORD took = closeTimed(p, code);
-  EXPECT_EQ(code, 0);
-  EXPECT_GE(took, 650u) << "the program did not wait for the helper";
+  const Closed closed = closeTimed(p);
+  EXPECT_EQ(closed.exitCode, 0);
+  EXPECT_GE(closed.tookMs, 650u) << "the program did not wait for the helper";
   EXPECT_EQ(exitCodeOf(helper), 0u) << "the helper was not terminated";
   EXPECT_EQ(report.actives().back(), "active=0") << "active went to 0 before the wait";
   CloseHandle(helper);
@@ -184,9 +190,8 @@ TEST(HelperLink, AHelperThatEndsByItselfIsNotTerminated) {
   const Case cases[] = {{L"exit-on-close", true}, {L"exit-early", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(harness::narrow(c.mode));
-    ProgramFolder folder;
+    ProgramFolder folder(Helper::Present);
     ASSERT_TRUE(folder.copied());
-    ASSERT_TRUE(folder.addHelper());
     HalcyraRun run;
     run.skipFirstRunNotice();
     HelperReport report;
@@ -202,11 +207,10 @@ TEST(HelperLink, AHelperThatEndsByItselfIsNotTerminated) {
     } else {
       ASSERT_TRUE(report.waitFor("exit", 3000));
     }
-    long code = -1;
-    const DWORD took = closeTimed(p, code);
-    EXPECT_EQ(code, 0);
+    const Closed closed = closeTimed(p);
+    EXPECT_EQ(closed.exitCode, 0);
     EXPECT_EQ(exitCodeOf(helper), 7u) << "the helper was terminated";
-    EXPECT_LT(took, 650u) << "the program waited although the helper had ended";
+    EXPECT_LT(closed.tookMs, 650u) << "the program waited although the helper had ended";
     CloseHandle(helper);
   }
 }
@@ -219,7 +223,7 @@ TEST(HelperLink, WithoutAUsableHelperBothFallbackLinesAppear) {
   const Case cases[] = {{"no helper", 0}, {"1024 bytes", 1}, {"a folder", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ProgramFolder folder;
+    ProgramFolder folder(Helper::Absent);
     ASSERT_TRUE(folder.copied());
     if (c.kind == 1) {
       ASSERT_TRUE(harness::writeFile(folder.helper(), std::string(1024, 'M')));
@@ -243,9 +247,8 @@ TEST(HelperLink, WithoutAUsableHelperBothFallbackLinesAppear) {
 }
 
 TEST(HelperLink, SafeModeMakesNoBlockAndStartsNoHelper) {
-  ProgramFolder folder;
+  ProgramFolder folder(Helper::Present);
   ASSERT_TRUE(folder.copied());
-  ASSERT_TRUE(folder.addHelper());
   HalcyraRun run;
   run.skipFirstRunNotice();
   HelperReport report;
@@ -260,9 +263,8 @@ TEST(HelperLink, SafeModeMakesNoBlockAndStartsNoHelper) {
 }
 
 TEST(HelperLink, FocusSwitchedOnWhileTheFirstRunNoticeIsOpenReachesTheHelper) {
-  ProgramFolder folder;
+  ProgramFolder folder(Helper::Present);
   ASSERT_TRUE(folder.copied());
-  ASSERT_TRUE(folder.addHelper());
   HalcyraRun run;  // no INI: the notice is shown
   HelperReport report;
   auto p = startFrom(folder, run, report, L"linger");
@@ -278,9 +280,7 @@ TEST(HelperLink, FocusSwitchedOnWhileTheFirstRunNoticeIsOpenReachesTheHelper) {
   ASSERT_TRUE(report.waitFor("ready", 15000));
   ASSERT_TRUE(harness::waitUntil([&] { return !report.actives().empty(); }, 3000));
   EXPECT_EQ(report.actives().front(), "active=1") << "the fresh block lost the focus state";
-  long code = -1;
-  closeTimed(p, code);
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(closeTimed(p).exitCode, 0);
 }
 
 namespace {
@@ -294,32 +294,9 @@ LRESULT CALLBACK targetProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
-void pump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-bool pumpUntil(const std::function<bool()>& cond, DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  for (;;) {
-    pump();
-    if (cond()) return true;
-    if (GetTickCount64() >= end) return false;
-    Sleep(10);
-  }
-}
-
 void clickAt(int x, int y) {
   SetCursorPos(x, y);
-  INPUT in[2] = {};
-  in[0].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].type = INPUT_MOUSE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  harness::leftClick();
 }
 
 }  // namespace
@@ -334,101 +311,42 @@ TEST(ClickMemoryUnderWine, AClickWithFocusOnLeavesAPointAndStillReachesTheWindow
   HWND target = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"target", WS_POPUP | WS_VISIBLE, 300, 300, 400,
                                 300, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_TRUE(target);
-  pumpUntil([] { return false; }, 300);
+  harness::pumpMessages(300);
 
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto p = run.start();
-  HWND overlay = run.waitForOverlay(p);
+  auto [p, overlay] = run.startReady("SCREENSHOT hooks active");
   ASSERT_TRUE(overlay);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "SCREENSHOT hooks active", 10000));
 
   const char* kClick = "CLICK residual point duration=6500 ms";
   // Focus off: the click reaches the window, and nothing is remembered.
   clickAt(500, 450);
-  ASSERT_TRUE(pumpUntil([] { return buttonUps >= 1; }, 5000)) << "the click did not reach the window";
+  ASSERT_TRUE(harness::pumpUntil([] { return buttonUps >= 1; }, 5000)) << "the click did not reach the window";
   Sleep(300);
   EXPECT_FALSE(harness::logContains(run.logPath(), "CLICK"));
 
   toggleFocus(overlay);
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "FOCUS on", 5000));
   clickAt(510, 455);
-  ASSERT_TRUE(pumpUntil([] { return buttonUps >= 2; }, 5000)) << "the click did not reach the window";
+  ASSERT_TRUE(harness::pumpUntil([] { return buttonUps >= 2; }, 5000)) << "the click did not reach the window";
   EXPECT_TRUE(harness::waitForLog(run.logPath(), kClick, 5000));
   EXPECT_EQ(buttonDowns, 2);
 
   toggleFocus(overlay);
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "FOCUS off", 5000));
   clickAt(650, 500);
-  ASSERT_TRUE(pumpUntil([] { return buttonUps >= 3; }, 5000));
+  ASSERT_TRUE(harness::pumpUntil([] { return buttonUps >= 3; }, 5000));
   Sleep(300);
   EXPECT_EQ(harness::countLog(run.logPath(), kClick), 1);
   EXPECT_EQ(run.closeAndWait(p), 0);
   DestroyWindow(target);
 }
 
-namespace {
-
-// Records the frame timer of Halcyra's UI thread through the probe hook.
-class TimerProbe {
- public:
-  bool attach(HWND overlay) {
-    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TimerProbeBlock),
-                                  kTimerProbeMapping);
-    if (!mapping_) return false;
-    block_ = static_cast<TimerProbeBlock*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(TimerProbeBlock)));
-    if (!block_) return false;
-    ZeroMemory(block_, sizeof(TimerProbeBlock));
-    module_ = LoadLibraryW((harness::testsDir() + L"\\timer_probe.dll").c_str());
-    if (!module_) return false;
-    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "timerProbeHook")));
-    if (!proc) return false;
-    hook_ = SetWindowsHookExW(WH_GETMESSAGE, proc, module_, GetWindowThreadProcessId(overlay, nullptr));
-    return hook_ != nullptr;
-  }
-  ~TimerProbe() {
-    if (hook_) UnhookWindowsHookEx(hook_);
-    if (module_) FreeLibrary(module_);
-    if (block_) UnmapViewOfFile(block_);
-    if (mapping_) CloseHandle(mapping_);
-  }
-  LONG count() const { return block_ ? block_->count : 0; }
-  // The shortest gap between timer ticks recorded since tick number first.
-  uint64_t shortestGapSince(LONG first) const {
-    uint64_t best = UINT64_MAX;
-    for (LONG i = first + 1; i < count(); ++i) {
-      const uint64_t gap = block_->ticks[static_cast<uint32_t>(i) % kTimerProbeSlots] -
-                           block_->ticks[static_cast<uint32_t>(i - 1) % kTimerProbeSlots];
-      if (gap < best) best = gap;
-    }
-    return best;
-  }
-
- private:
-  HANDLE mapping_ = nullptr;
-  TimerProbeBlock* block_ = nullptr;
-  HMODULE module_ = nullptr;
-  HHOOK hook_ = nullptr;
-};
-
-void moveMouse(int x, int y) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-}  // namespace
-
 TEST(ClickMemoryUnderWine, MouseMotionDoesNotSpeedTheTimerWhileNoPipelineStands) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto p = run.start();
-  HWND overlay = run.waitForOverlay(p);
+  auto [p, overlay] = run.startReady("SCREENSHOT hooks active");
   ASSERT_TRUE(overlay);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "SCREENSHOT hooks active", 10000));
   TimerProbe probe;
   ASSERT_TRUE(probe.attach(overlay));
   toggleFocus(overlay);
@@ -437,7 +355,7 @@ TEST(ClickMemoryUnderWine, MouseMotionDoesNotSpeedTheTimerWhileNoPipelineStands)
   Sleep(400);
   const LONG first = probe.count();
   for (int i = 0; i < 100; ++i) {
-    moveMouse(400 + (i % 2) * 50, 400 + (i % 3) * 20);
+    harness::moveMouse(400 + (i % 2) * 50, 400 + (i % 3) * 20);
     Sleep(15);
   }
   ASSERT_GT(probe.count() - first, 3) << "the probe saw no frame timer";

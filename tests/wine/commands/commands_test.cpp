@@ -29,23 +29,13 @@ void command(HWND overlay, WPARAM id) { PostMessageW(overlay, WM_COMMAND, id, 0)
 void tray(HWND overlay, UINT mouseMessage) { PostMessageW(overlay, TrayCallbackMessage, TrayIconId, mouseMessage); }
 
 // A started program with its overlay window, ready for commands.
-struct Started {
-  harness::Process process;
-  HWND overlay = nullptr;
-};
-
-Started startReady(HalcyraRun& run, const std::wstring& exe = L"") {
-  Started s;
-  s.process = exe.empty() ? run.start()
-                          : harness::launch(exe, L"", {{L"LOCALAPPDATA", run.localAppData()}});
-  s.overlay = run.waitForOverlay(s.process);
+StartedRun startReady(HalcyraRun& run, const std::wstring& exe = L"") {
   // The last line of start-up in normal mode.
-  if (s.overlay && !harness::waitForLog(run.logPath(), "LID notification", 10000)) s.overlay = nullptr;
-  return s;
+  return run.startReady("LID notification", L"", exe);
 }
 
 // The process's exit code, and that its log ends with the stop banner.
-void exitWithCommand(HalcyraRun& run, Started& s) {
+void exitWithCommand(HalcyraRun& run, StartedRun& s) {
   command(s.overlay, 2003);
   auto code = s.process.waitExit(15000);
   ASSERT_TRUE(code) << "the exit command did not end the program";
@@ -62,7 +52,7 @@ bool copyFile(const std::wstring& from, const std::wstring& to) { return CopyFil
 TEST(Commands, ResidualAndAtmospherePresetsChangeTheFileAndLog) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  Started s = startReady(run);
+  StartedRun s = startReady(run);
   ASSERT_TRUE(s.overlay);
 
   const std::pair<WPARAM, UINT> residual[] = {{2101, 800}, {2102, 1800}, {2103, 3000}, {2104, 4500}, {2105, 6000}};
@@ -99,7 +89,7 @@ TEST(Commands, ResidualAndAtmospherePresetsChangeTheFileAndLog) {
 TEST(Commands, FocusToggleAndLidTestFromTheMenu) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  Started s = startReady(run);
+  StartedRun s = startReady(run);
   ASSERT_TRUE(s.overlay);
   command(s.overlay, 2001);
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "FOCUS on", 5000));
@@ -114,7 +104,7 @@ TEST(Commands, FocusToggleAndLidTestFromTheMenu) {
 TEST(TrayIcon, DoubleClickTogglesFocusAndSingleClicksDoNothing) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  Started s = startReady(run);
+  StartedRun s = startReady(run);
   ASSERT_TRUE(s.overlay);
   for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK}) tray(s.overlay, m);
   Sleep(500);
@@ -131,7 +121,7 @@ TEST(TrayIcon, DoubleClickTogglesFocusAndSingleClicksDoNothing) {
 TEST(EmergencyHotkey, HidesWithFocusOffAndOnAndEndsFocus) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  Started s = startReady(run);
+  StartedRun s = startReady(run);
   ASSERT_TRUE(s.overlay);
 
   PostMessageW(s.overlay, WM_HOTKEY, HotkeyEmergencyHide, 0);
@@ -160,7 +150,7 @@ TEST(UpdateCommand, StartsTheUpdaterBesideTheProgramWithAnEmptyCommandLine) {
   const std::wstring exe = install.file(L"Halcyra.exe");
   ASSERT_TRUE(copyFile(harness::programPath(L"Halcyra.exe"), exe));
   ASSERT_TRUE(copyFile(harness::testsDir() + L"\\halcyra_updater_standin.exe", install.file(L"HalcyraUpdater.exe")));
-  Started s = startReady(run, exe);
+  StartedRun s = startReady(run, exe);
   ASSERT_TRUE(s.overlay);
 
   command(s.overlay, 2005);
@@ -190,7 +180,7 @@ TEST(UpdateCommand, MissingUpdaterIsReportedAndNothingIsStarted) {
   harness::TempDir install(L"install");
   const std::wstring exe = install.file(L"Halcyra.exe");
   ASSERT_TRUE(copyFile(harness::programPath(L"Halcyra.exe"), exe));
-  Started s = startReady(run, exe);
+  StartedRun s = startReady(run, exe);
   ASSERT_TRUE(s.overlay);
 
   command(s.overlay, 2005);
@@ -211,7 +201,7 @@ TEST(UpdateCommand, MissingUpdaterIsReportedAndNothingIsStarted) {
 TEST(LidSwitch, OnlyAnOpeningAfterAClosedReportStartsTheEffect) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  Started s = startReady(run);
+  StartedRun s = startReady(run);
   ASSERT_TRUE(s.overlay);
   ASSERT_TRUE(harness::logContains(run.logPath(), "LID notification registered"))
       << "this test needs the lid registration to succeed";

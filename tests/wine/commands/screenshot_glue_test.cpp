@@ -14,6 +14,7 @@
 #include "app/overlay_window_win.h"
 #include "app/screenshot.h"
 #include "gpu/compositor.h"
+#include "harness.h"
 
 namespace {
 
@@ -59,35 +60,11 @@ LRESULT CALLBACK windowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
-void pump(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  while (GetTickCount64() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
-  }
-}
-
-void chord(std::vector<WORD> keys) {
-  std::vector<INPUT> in;
-  for (WORD k : keys) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    in.push_back(i);
-  }
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-  pump(250);
+// Types the chord and gives the hook, called through this thread's
+// messages, the time to see it.
+void chord(const std::vector<WORD>& keys) {
+  harness::typeChord(keys);
+  harness::pumpMessages(250);
 }
 
 int count(const std::string& line) {

@@ -3,7 +3,6 @@
 // programs. No effect is rendered under Wine, so a trigger is only logged.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,46 +24,11 @@ LRESULT CALLBACK laterHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// Runs this thread's messages (the hook is called through them) for ms.
-void pump(DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  while (GetTickCount64() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(5);
-  }
-}
-
-bool pumpUntil(const std::function<bool()>& cond, DWORD ms) {
-  const ULONGLONG end = GetTickCount64() + ms;
-  while (GetTickCount64() < end) {
-    if (cond()) return true;
-    pump(20);
-  }
-  return cond();
-}
-
-// Presses the keys in order and releases them in reverse.
-void chord(std::vector<WORD> keys) {
-  std::vector<INPUT> in;
-  for (WORD k : keys) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    in.push_back(i);
-  }
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-  pump(200);
+// Types the chord and gives the hooks, called through this thread's
+// messages, the time to see it.
+void chord(const std::vector<WORD>& keys) {
+  harness::typeChord(keys);
+  harness::pumpMessages(200);
 }
 
 int countKey(DWORD vk) {
@@ -80,14 +44,12 @@ TEST(ScreenshotKeys, ReachTheHookAndStillReachOtherPrograms) {
   ASSERT_TRUE(hook);
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto p = run.start();
-  HWND overlay = run.waitForOverlay(p);
+  auto [p, overlay] = run.startReady("LID notification");
   ASSERT_TRUE(overlay);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "LID notification", 10000));
   ASSERT_TRUE(harness::logContains(run.logPath(), "SCREENSHOT hooks active for PrintScreen / Win+Shift+S"));
 
   auto observed = [&](int n) {
-    return pumpUntil([&] { return harness::countLog(run.logPath(), kObserved) == n; }, 3000);
+    return harness::pumpUntil([&] { return harness::countLog(run.logPath(), kObserved) == n; }, 3000);
   };
   chord({VK_SNAPSHOT});
   ASSERT_TRUE(observed(1)) << "PrintScreen did not reach the hook";
@@ -101,7 +63,7 @@ TEST(ScreenshotKeys, ReachTheHookAndStillReachOtherPrograms) {
   chord({VK_SHIFT, 'S'});
   chord({VK_LWIN, 'S'});
   chord({VK_ESCAPE});
-  pump(400);
+  harness::pumpMessages(400);
   EXPECT_EQ(harness::countLog(run.logPath(), kObserved), 4);
 
   // Every key went on down the chain.

@@ -57,23 +57,10 @@ RECT rightMost(const std::vector<RECT>& rects) {
   return best;
 }
 
-void moveMouse(int x, int y) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = (x * 65535) / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = (y * 65535) / (GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof(in));
-}
-
 void click(int x, int y) {
-  moveMouse(x, y);
+  harness::moveMouse(x, y);
   Sleep(150);
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
+  harness::leftClick();
 }
 
 // Captures the screen rectangle around every open menu window (with a
@@ -135,14 +122,12 @@ TEST(TrayMenu, OpensWithItsChecksAndAChosenPresetIsApplied) {
 
   HalcyraRun run;
   run.writeIni("[General]\r\nFirstRunNotice=1\r\n[Focus]\r\nResidualMs=4500\r\n[Atmosphere]\r\nPreset=2\r\n");
-  auto p = run.start();
-  HWND overlay = run.waitForOverlay(p);
+  auto [p, overlay] = run.startReady("LID notification");
   ASSERT_TRUE(overlay);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "LID notification", 10000));
   PostMessageW(overlay, WM_HOTKEY, HotkeyToggleFocus, 0);
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "FOCUS on", 5000));
 
-  moveMouse(500, 900);
+  harness::moveMouse(500, 900);
   Sleep(200);
   PostMessageW(overlay, TrayCallbackMessage, TrayIconId, WM_RBUTTONUP);
   ASSERT_TRUE(waitForMenus(p.pid(), 1)) << "the menu did not open";
@@ -157,12 +142,12 @@ TEST(TrayMenu, OpensWithItsChecksAndAChosenPresetIsApplied) {
   auto rowY = [&](int index) { return static_cast<int>(main.top + 3 + row * (index + 0.5)); };
   const int x = (main.left + main.right) / 2;
 
-  moveMouse(x, rowY(2));  // "视野残留"
+  harness::moveMouse(x, rowY(2));  // "视野残留"
   ASSERT_TRUE(waitForMenus(p.pid(), 2)) << "the residual sub-menu did not open";
   Sleep(300);
   EXPECT_GT(capture(menuWindows(p.pid()), L"tray-menu-residual.png"), 4u);
 
-  moveMouse(x, rowY(3));  // "休眠视觉预设"
+  harness::moveMouse(x, rowY(3));  // "休眠视觉预设"
   ASSERT_TRUE(harness::waitUntil([&] {
     auto m = menuWindows(p.pid());
     return m.size() == 2 && rightMost(m).top > leftMost(m).top + static_cast<LONG>(row * 2.5);
@@ -175,7 +160,7 @@ TEST(TrayMenu, OpensWithItsChecksAndAChosenPresetIsApplied) {
   const RECT sub = rightMost(open);
   const double subRow = (sub.bottom - sub.top - 6) / 4.0;
   const int subX = (sub.left + sub.right) / 2;
-  moveMouse(subX, static_cast<int>(sub.top + 3 + subRow * 0.5));
+  harness::moveMouse(subX, static_cast<int>(sub.top + 3 + subRow * 0.5));
   Sleep(200);
   click(subX, static_cast<int>(sub.top + 3 + subRow * 3.5));
   ASSERT_TRUE(harness::waitForLog(run.logPath(), "Atmosphere preset=3", 5000)) << "the chosen item did not arrive";

@@ -9,59 +9,12 @@
 
 #include "app/app_shell.h"
 #include "halcyra_run.h"
-#include "timer_probe.h"
+#include "timer_probe_reader.h"
 
 namespace {
 
 const char* kRefused = "GPU init refused: WDA_EXCLUDEFROMCAPTURE not active";
 const char* kWaitingFirst = "GPU unavailable; waiting to retry count=1";
-
-// Reads the frame timer of the overlay's thread through the probe hook.
-class TimerProbe {
- public:
-  bool attach(HWND overlay) {
-    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TimerProbeBlock),
-                                  kTimerProbeMapping);
-    if (!mapping_) return false;
-    block_ = static_cast<TimerProbeBlock*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(TimerProbeBlock)));
-    if (!block_) return false;
-    ZeroMemory(block_, sizeof(TimerProbeBlock));
-    module_ = LoadLibraryW((harness::testsDir() + L"\\timer_probe.dll").c_str());
-    if (!module_) return false;
-    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "timerProbeHook")));
-    if (!proc) return false;
-    hook_ = SetWindowsHookExW(WH_GETMESSAGE, proc, module_, GetWindowThreadProcessId(overlay, nullptr));
-    return hook_ != nullptr;
-  }
-  ~TimerProbe() {
-    if (hook_) UnhookWindowsHookEx(hook_);
-    if (module_) FreeLibrary(module_);
-    if (block_) UnmapViewOfFile(block_);
-    if (mapping_) CloseHandle(mapping_);
-  }
-  LONG count() const { return block_ ? block_->count : 0; }
-
-  // The median interval of the timer ticks recorded during the next ms.
-  uint64_t medianIntervalOver(DWORD ms) const {
-    const LONG first = count();
-    Sleep(ms);
-    const LONG last = count();
-    std::vector<uint64_t> gaps;
-    for (LONG i = first + 1; i < last; ++i) {
-      gaps.push_back(block_->ticks[static_cast<uint32_t>(i) % kTimerProbeSlots] -
-                     block_->ticks[static_cast<uint32_t>(i - 1) % kTimerProbeSlots]);
-    }
-    if (gaps.empty()) return 0;
-    std::sort(gaps.begin(), gaps.end());
-    return gaps[gaps.size() / 2];
-  }
-
- private:
-  HANDLE mapping_ = nullptr;
-  TimerProbeBlock* block_ = nullptr;
-  HMODULE module_ = nullptr;
-  HHOOK hook_ = nullptr;
-};
 
 size_t indexOf(const std::vector<std::string>& texts, const std::string& text) {
   return static_cast<size_t>(std::find(texts.begin(), texts.end(), text) - texts.begin());
@@ -74,10 +27,8 @@ void postHotkey(HWND overlay, WPARAM id) { PostMessageW(overlay, WM_HOTKEY, id, 
 TEST(FocusUnderWine, HotkeyTogglesFocusAndTheFailedBuildBacksOffThenIdles) {
   HalcyraRun run;
   run.skipFirstRunNotice();
-  auto p = run.start();
-  HWND overlay = run.waitForOverlay(p);
+  auto [p, overlay] = run.startReady("LID notification");
   ASSERT_TRUE(overlay);
-  ASSERT_TRUE(harness::waitForLog(run.logPath(), "LID notification", 10000));
   ASSERT_TRUE(harness::logContains(run.logPath(), "WDA_EXCLUDEFROMCAPTURE failed err=") ||
               !harness::logContains(run.logPath(), "WDA_EXCLUDEFROMCAPTURE active"))
       << "this test expects capture exclusion to fail, as it does under Wine";

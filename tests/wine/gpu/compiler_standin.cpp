@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "com_standin.h"
 #include "gpu/pipeline_win.h"
 #include "standins.h"
 
@@ -30,30 +31,13 @@ const char* const StandInPs =
     "}\n";
 
 // An error blob as the compiler makes one.
-class TextBlob : public ID3D10Blob {
+class TextBlob : public ComObject<ID3D10Blob> {
  public:
   explicit TextBlob(std::string text) : text_(std::move(text)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(ID3D10Blob)) {
-      AddRef();
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return text_.data(); }
   SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return text_.size(); }  // no NUL, as may happen
 
  private:
-  virtual ~TextBlob() = default;
-  ULONG refs_ = 1;
   std::string text_;
 };
 

@@ -13,62 +13,23 @@
 #include "gpu/constants.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
+#include "com_standin.h"
+#include "overlay_fixture.h"
 #include "standins.h"
 
 using standin::Acquire;
+using standin::blockColour;
 using standin::control;
 
 namespace {
 
-uint32_t blockColour(uint32_t bx, uint32_t by) {
-  return 0xFF000000u | ((bx * 7u) & 0xFF) << 16 | ((by * 5u) & 0xFF) << 8 | ((bx + by) & 0xFF);
-}
-
-class GpuPipelineWine : public ::testing::Test {
+class GpuPipelineWine : public standin::OverlayPipelineTest {
  protected:
-  void SetUp() override {
-    standin::reset();
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"HalcyraGpuTestOverlay";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 100, 100,
-                              nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(window_, nullptr);
-    appShell = AppShell{};
-    appShell.overlayWindow = window_;
-    appShell.excludedFromCapture = true;
-    gpuPipeline = GpuPipeline{};
-    effectState = EffectState{};
-  }
-  void TearDown() override {
-    releaseGpuResources();
-    if (control.frame) control.frame->Release();
-    control.frame = nullptr;
-    DestroyWindow(window_);
-  }
-
-  // A desktop frame of 2 x 2 blocks of one colour each, so that mip 1 of it
-  // is known exactly: texel (x, y) of mip 1 is blockColour(x, y).
+  // A desktop frame of the mode's size whose mip 1 is known exactly.
   void makeFrame() {
     const UINT w = control.modeWidth, h = control.modeHeight;
-    std::vector<uint32_t> texels(size_t(w) * h);
-    for (UINT y = 0; y < h; ++y)
-      for (UINT x = 0; x < w; ++x) texels[size_t(y) * w + x] = blockColour(x / 2, y / 2);
-    D3D11_TEXTURE2D_DESC td = {};
-    td.Width = w;
-    td.Height = h;
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    td.SampleDesc.Count = 1;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    D3D11_SUBRESOURCE_DATA data = {texels.data(), w * 4, 0};
-    ASSERT_EQ(gpuPipeline.device->CreateTexture2D(&td, &data, &control.frame), S_OK);
+    setFrame(standin::blockPicture(w, h), w, h);
   }
-
-  HWND window_ = nullptr;
 };
 
 TEST_F(GpuPipelineWine, RefusesWithoutCaptureExclusionAndHidesAVisibleOverlay) {
@@ -250,26 +211,9 @@ struct EnumAnswers {
   int liveAdapters = 0;
 };
 
-class FakeAdapter : public IDXGIAdapter1 {
+class FakeAdapter : public standin::DxgiObject<IDXGIAdapter1> {
  public:
   explicit FakeAdapter(EnumAnswers& answers) : answers_(answers) { answers_.liveAdapters += 1; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) {
-      answers_.liveAdapters -= 1;
-      delete this;
-    }
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput** output) override {
     answers_.outputCalls += 1;
     *output = nullptr;
@@ -280,28 +224,14 @@ class FakeAdapter : public IDXGIAdapter1 {
   HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1*) override { return E_NOTIMPL; }
 
  private:
-  virtual ~FakeAdapter() = default;
-  ULONG refs_ = 1;
+  void onLastRelease() override { answers_.liveAdapters -= 1; }
+
   EnumAnswers& answers_;
 };
 
-class FakeFactory : public IDXGIFactory1 {
+class FakeFactory : public standin::DxgiObject<IDXGIFactory1> {
  public:
   explicit FakeFactory(EnumAnswers& answers) : answers_(answers) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EnumAdapters(UINT, IDXGIAdapter**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND, UINT) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND*) override { return E_NOTIMPL; }
@@ -319,8 +249,6 @@ class FakeFactory : public IDXGIFactory1 {
   WINBOOL STDMETHODCALLTYPE IsCurrent() override { return TRUE; }
 
  private:
-  virtual ~FakeFactory() = default;
-  ULONG refs_ = 1;
   EnumAnswers& answers_;
 };
 

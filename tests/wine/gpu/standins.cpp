@@ -5,6 +5,7 @@
 #include "app/app_shell.h"
 #include "app/log.h"
 #include "app/settings.h"
+#include "com_standin.h"
 #include "gpu/compositor.h"
 #include "gpu/pipeline_win.h"
 
@@ -44,7 +45,7 @@ void reset() {
 namespace {
 
 // A frame resource that is not a texture, or a texture's stand-in wrapper.
-class FakeResource : public IDXGIResource {
+class FakeResource : public DxgiObject<IDXGIResource> {
  public:
   explicit FakeResource(ID3D11Texture2D* texture) : texture_(texture) {
     if (texture_) texture_->AddRef();
@@ -52,28 +53,8 @@ class FakeResource : public IDXGIResource {
   }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == __uuidof(ID3D11Texture2D) && texture_) return texture_->QueryInterface(riid, out);
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIResource)) {
-      AddRef();
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return DxgiObject::QueryInterface(riid, out);
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) {
-      if (texture_) texture_->Release();
-      control.heldFrames -= 1;
-      delete this;
-    }
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetSharedHandle(HANDLE*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetUsage(DXGI_USAGE*) override { return E_NOTIMPL; }
@@ -81,40 +62,18 @@ class FakeResource : public IDXGIResource {
   HRESULT STDMETHODCALLTYPE GetEvictionPriority(UINT*) override { return E_NOTIMPL; }
 
  private:
-  virtual ~FakeResource() = default;
-  ULONG refs_ = 1;
+  void onLastRelease() override {
+    if (texture_) texture_->Release();
+    control.heldFrames -= 1;
+  }
+
   ID3D11Texture2D* texture_;
 };
 
 // Desktop duplication as the pipeline uses it: a mode description, frames
 // on demand, and ReleaseFrame.
-class FakeDuplication : public IDXGIOutputDuplication {
+class FakeDuplication : public DxgiObject<IDXGIOutputDuplication> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIOutputDuplication)) {
-      AddRef();
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) {
-      control.duplicationDestroyed = true;
-      control.swapChainGoneFirst = gpuPipeline.swapChain == nullptr;
-      control.textureGoneFirst = gpuPipeline.captureTexture == nullptr && gpuPipeline.constantBuffer == nullptr;
-      control.deviceStillThere = gpuPipeline.device != nullptr && gpuPipeline.output1 != nullptr;
-      delete this;
-    }
-    return n;
-  }
-  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return E_NOTIMPL; }
   void STDMETHODCALLTYPE GetDesc(DXGI_OUTDUPL_DESC* desc) override {
     std::memset(desc, 0, sizeof(*desc));
     desc->ModeDesc.Width = control.modeWidth;
@@ -155,8 +114,12 @@ class FakeDuplication : public IDXGIOutputDuplication {
   }
 
  private:
-  virtual ~FakeDuplication() = default;
-  ULONG refs_ = 1;
+  void onLastRelease() override {
+    control.duplicationDestroyed = true;
+    control.swapChainGoneFirst = gpuPipeline.swapChain == nullptr;
+    control.textureGoneFirst = gpuPipeline.captureTexture == nullptr && gpuPipeline.constantBuffer == nullptr;
+    control.deviceStillThere = gpuPipeline.device != nullptr && gpuPipeline.output1 != nullptr;
+  }
 };
 
 }  // namespace

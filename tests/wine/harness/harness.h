@@ -71,6 +71,20 @@ Process launch(const std::wstring& exe, const std::wstring& args = L"",
 // Polls cond every 20 ms until it holds or timeoutMs passes.
 bool waitUntil(const std::function<bool()>& cond, DWORD timeoutMs);
 
+// This thread's messages, through which its hooks and window procedures are
+// called: runs them for ms, or until cond holds (false after timeoutMs).
+void pumpMessages(DWORD ms);
+bool pumpUntil(const std::function<bool()>& cond, DWORD timeoutMs);
+
+// Input typed and clicked with SendInput, as a user would: it goes to the
+// window that has the keyboard or lies under the mouse.
+// Presses the keys in order and releases them in reverse.
+void typeChord(const std::vector<WORD>& keys);
+// Moves the mouse to the screen point (x, y).
+void moveMouse(int x, int y);
+// Presses and releases the left button where the mouse stands.
+void leftClick();
+
 // A top-level window of class cls (and of process pid when pid != 0).
 HWND findWindow(const wchar_t* cls, DWORD pid = 0);
 HWND waitForWindow(const wchar_t* cls, DWORD pid, DWORD timeoutMs);
