@@ -5,6 +5,7 @@
 
 #include "app/log.h"
 #include "effects/attention.h"
+#include "effects/focus.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ void updateDwell(EffectState& state, const Settings& s, const OutputRect& output
                  IntPoint screenCursor) {
   DwellState& d = state.dwell;
   if (!state.focusOn || !s.dwellEnabled) {
-    d.startAt = 0;
-    d.qualified = false;
-    d.element.valid = false;
+    clearDwell(d);
     return;
   }
   if (d.startAt == 0) {

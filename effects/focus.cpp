@@ -40,6 +40,12 @@ void clearSleepAndWake(SleepState& sleep) {
 
 }  // namespace
 
+void clearDwell(DwellState& dwell) {
+  dwell.startAt = 0;
+  dwell.qualified = false;
+  dwell.element.valid = false;
+}
+
 void resetEffectForFocusOn(EffectState& state, IntPoint cursor, IntPoint origin, uint64_t now) {
   CursorState& c = state.cursor;
   c.trailSamplePos = cursor;
@@ -87,9 +93,7 @@ void resetEffectForFocusOff(EffectState& state) {
   state.scrubPoints.clear();
   clearHeldSelectionAndHold(state);
 
-  state.dwell.startAt = 0;
-  state.dwell.qualified = false;
-  state.dwell.element.valid = false;
+  clearDwell(state.dwell);
 
   clearSleepAndWake(state.sleep);
   state.motion.baselineValid = false;
@@ -107,9 +111,7 @@ void resetEffectForEmergencyHide(EffectState& state, GpuPipeline& gpu) {
   state.ghosts.clear();
   clearHeldSelectionAndHold(state);
 
-  state.dwell.startAt = 0;
-  state.dwell.qualified = false;
-  state.dwell.element.valid = false;
+  clearDwell(state.dwell);
 
   SmartTargetState& smart = state.smart;
   smart.targetBlend = 0.0f;

@@ -15,6 +15,9 @@ void startLidEffect();
 // Stores preset clamped to 0..3, saves the settings and logs it.
 void setAtmospherePreset(int32_t preset);
 
+// No dwell: none running, none qualified, no element.
+void clearDwell(DwellState& dwell);
+
 // What switching focus on resets: the cursor fields and the attention target
 // are seeded from cursor (screen pixels); origin is the covered output's
 // top-left corner.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "effects/focus.h"
+
 SettingsWindows settingsWindows;
 
 namespace {
@@ -171,11 +173,7 @@ void applyAtmosphereForm(const Settings& form, Settings& s, EffectState& e) {
 }
 
 void clearSwitchedOffEffectState(const Settings& s, EffectState& e) {
-  if (!s.dwellEnabled) {
-    e.dwell.startAt = 0;
-    e.dwell.qualified = false;
-    e.dwell.element.valid = false;
-  }
+  if (!s.dwellEnabled) clearDwell(e.dwell);
   if (!s.sleepEnabled) {
     e.sleep.sleeping = false;
     e.sleep.sleepBlend = 0.0f;
