@@ -73,6 +73,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     // The box's own message loop already serves the window's timer, tray,
     // hotkeys and hooks.
     MessageBoxW(window, FirstRunNoticeText, FirstRunNoticeCaption, MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+    // Exit from the tray while the notice was open has already destroyed the
+    // window, written the stop banner and closed the helper link: nothing of
+    // the start-up may follow, and the unanswered notice shows again next time.
+    if (!IsWindow(window)) {
+      CloseHandle(mutex);
+      return ExitNormal;
+    }
     WritePrivateProfileStringW(L"General", L"FirstRunNotice", L"1", appPaths.iniPath.c_str());
     writeLog("FIRST RUN privacy notice acknowledged");
   }

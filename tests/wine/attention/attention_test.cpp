@@ -283,6 +283,34 @@ TEST(HelperLink, FocusSwitchedOnWhileTheFirstRunNoticeIsOpenReachesTheHelper) {
   EXPECT_EQ(closeTimed(p).exitCode, 0);
 }
 
+// Exit chosen from the tray while the notice's own message loop runs: the
+// window is gone once the box returns, so start-up must end there.
+TEST(HelperLink, ExitChosenWhileTheFirstRunNoticeIsOpenEndsTheProgramThere) {
+  ProgramFolder folder(Helper::Present);
+  ASSERT_TRUE(folder.copied());
+  HalcyraRun run;  // no INI: the notice is shown
+  HelperReport report;
+  auto p = startFrom(folder, run, report, L"linger");
+  ASSERT_TRUE(harness::waitForMessageBox(p.pid(), kFirstRunCaption, 15000));
+  HWND overlay = run.waitForOverlay(p);
+  ASSERT_TRUE(overlay);
+  PostMessageW(overlay, WM_COMMAND, 2003, 0);  // the tray menu's Exit
+  const auto code = p.waitExit(15000);
+  ASSERT_TRUE(code) << "the program did not end";
+  EXPECT_EQ(*code, 0u);
+
+  const auto texts = harness::logTexts(run.logPath());
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "=== Halcyra 1.0 stop ===") << "start-up went on after the stop banner";
+  EXPECT_FALSE(harness::logContains(run.logPath(), "FIRST RUN privacy notice acknowledged"));
+  EXPECT_FALSE(harness::logContains(run.logPath(), "SMART shared memory ready"));
+  // A helper would have reported itself within moments of its start.
+  Sleep(1500);
+  EXPECT_TRUE(report.lines().empty()) << "a helper was started and outlives the program";
+  const auto ini = harness::readFile(run.iniPath());
+  EXPECT_TRUE(!ini || ini->find("FirstRunNotice=1") == std::string::npos) << "an unanswered notice was recorded";
+}
+
 namespace {
 
 int buttonDowns = 0;
