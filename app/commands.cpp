@@ -2,7 +2,7 @@
 
 #include "app/frame_tick.h"
 #include "app/frame_timer.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "effects/effect_state.h"
 #include "effects/focus.h"
 #include "gpu/compositor.h"

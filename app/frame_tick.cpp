@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "app/app_shell.h"
-#include "app/clamp.h"
+#include "base/clamp.h"
 #include "app/frame_timer.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/pacing.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/attention.h"
 #include "effects/effect_state.h"
 #include "effects/motion_probe.h"

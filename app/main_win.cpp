@@ -1,11 +1,13 @@
 #include <windows.h>
 
 #include "app/app_shell.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/overlay_window.h"
 #include "app/overlay_window_win.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/paths.h"
+#include "base/paths_win.h"
+#include "base/settings.h"
+#include "base/settings_win.h"
 #include "app/startup.h"
 #include "effects/semantic_link.h"
 #include "settings_ui/settings_windows_win.h"

@@ -6,7 +6,7 @@
 #include "app/app_shell.h"
 #include "app/frame_tick.h"
 #include "app/frame_timer.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "effects/effect_state.h"
 
 void setFrameTimer(uint32_t ms) {

@@ -5,7 +5,7 @@
 
 #include "app/app_shell.h"
 #include "app/frame_timer.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/overlay_window_win.h"
 #include "app/screenshot.h"
 #include "gpu/compositor.h"

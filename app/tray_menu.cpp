@@ -1,6 +1,6 @@
 #include "app/tray_menu.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 #include "effects/semantic_link.h"
 #include "gpu/compositor.h"
@@ -78,9 +78,3 @@ struct MouseHookOutcome {
 // One low-level mouse event (already known to be HC_ACTION), at pt in screen
 // pixels. Reads and writes the process-wide records; never refuses an event.
 MouseHookOutcome handleMouseEvent(uint32_t message, IntPoint pt, const DoubleClickRules& rules);
-
-// --- Shared geometry ---
-
-// (a - b) squared in x plus in y, exact for any two 32-bit points and
-// saturating at the top of the unsigned range.
-uint64_t squaredDistance(IntPoint a, IntPoint b);

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "effects/attention.h"
 #include "effects/focus.h"
 

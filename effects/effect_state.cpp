@@ -1,6 +1,6 @@
 #include "effects/effect_state.h"
 
-#include "app/clamp.h"
+#include "base/clamp.h"
 
 EffectState effectState;
 

@@ -7,29 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-// A point in screen pixels (what GetCursorPos reports).
-struct IntPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
-// A point in monitor pixels (screen pixels minus the covered output's left
-// and top).
-struct FloatPoint {
-  float x = 0.0f;
-  float y = 0.0f;
-};
-
-inline bool operator==(const IntPoint& a, const IntPoint& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(const IntPoint& a, const IntPoint& b) { return !(a == b); }
-
-// Screen pixels to monitor pixels of the output whose top-left corner is
-// origin. The differences are taken in 64 bits, so far-apart desktop
-// coordinates cannot overflow before the conversion.
-inline FloatPoint monitorPixels(IntPoint screen, IntPoint origin) {
-  return FloatPoint{static_cast<float>(static_cast<int64_t>(screen.x) - origin.x),
-                    static_cast<float>(static_cast<int64_t>(screen.y) - origin.y)};
-}
+#include "base/geometry.h"
 
 // What an attention rectangle stands for. The values cross into the shader
 // and the helper's block, so they are fixed.

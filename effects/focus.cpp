@@ -6,8 +6,8 @@
 #include "app/app_shell.h"
 #include "app/frame_tick.h"
 #include "app/frame_timer.h"
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "effects/semantic_link.h"
 #include "gpu/compositor.h"
 

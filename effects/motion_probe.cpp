@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "app/frame_tick.h"
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "gpu/compositor.h"
 #include "gpu/readback.h"
 

@@ -1,7 +1,6 @@
 // Trail points and ghost rectangles: what the effect remembers of recent
 // attention, and the one place where expired residuals of every kind go.
 #include <algorithm>
-#include <limits>
 
 #include "effects/attention.h"
 
@@ -23,18 +22,6 @@ uint32_t clampDuration(uint32_t ms) {
 }
 
 }  // namespace
-
-uint64_t squaredDistance(IntPoint a, IntPoint b) {
-  const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-  const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-  // Each magnitude is below 2^32, so each square fits; only the sum can
-  // overflow, and it saturates.
-  const uint64_t ax = static_cast<uint64_t>(dx < 0 ? -dx : dx);
-  const uint64_t ay = static_cast<uint64_t>(dy < 0 ? -dy : dy);
-  const uint64_t sx = ax * ax;
-  const uint64_t sy = ay * ay;
-  return sx > std::numeric_limits<uint64_t>::max() - sy ? std::numeric_limits<uint64_t>::max() : sx + sy;
-}
 
 void pushTrailPoint(EffectState& state, float x, float y, uint64_t now, uint32_t durationMs, float strength) {
   float s = strength;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "app/frame_tick.h"
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "gpu/compositor.h"
 
 namespace {

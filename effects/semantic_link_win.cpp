@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "effects/effect_state.h"
 #include "effects/semantic_link.h"
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/clamp.h"
+#include "base/clamp.h"
 #include "app/frame_tick.h"
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 
 namespace {
 

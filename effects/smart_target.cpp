@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "effects/attention.h"
 #include "effects/sleep.h"
 

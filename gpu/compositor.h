@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/geometry.h"
+
 struct IDXGIFactory1;
 struct IDXGIAdapter1;
 struct IDXGIOutput;
@@ -23,15 +25,6 @@ struct ID3D11VertexShader;
 struct ID3D11PixelShader;
 struct ID3D11SamplerState;
 struct ID3D11Buffer;
-
-// The covered output in screen (virtual-desktop) pixels. left and top may be
-// negative; width and height are the duplication mode's size.
-struct OutputRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-};
 
 struct GpuPipeline {
   // Objects, in the order a build creates them. Each holds one reference of

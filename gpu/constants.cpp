@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/clamp.h"
+#include "base/clamp.h"
 
 namespace {
 

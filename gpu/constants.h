@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 #include "gpu/compositor.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/app_shell.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/overlay_window.h"
 #include "effects/effect_state.h"
 #include "gpu/compositor.h"

@@ -1,6 +1,6 @@
 #include <initializer_list>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
 #include "settings_ui/settings_windows.h"

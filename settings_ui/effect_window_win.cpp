@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
 #include "settings_ui/settings_windows.h"

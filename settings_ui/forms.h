@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 
 // One handle per settings window (HWND), null while that window is closed.

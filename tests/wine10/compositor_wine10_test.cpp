@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/app_shell.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 #include "frame_types.h"
 #include "gpu/compositor.h"

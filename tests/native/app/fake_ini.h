@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 struct FakeIni {
   std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "base/settings.h"
 
 enum class KeyField { UInt, Float, Bool };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fake_ini.h"
 #include "log_capture.h"
 #include "settings_key_table.h"

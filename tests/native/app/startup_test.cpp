@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/clamp.h"
-#include "app/paths.h"
+#include "base/clamp.h"
+#include "base/paths.h"
 #include "app/startup.h"
 
 TEST(SafeMode, CommandLineAndShift) {

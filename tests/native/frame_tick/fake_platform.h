@@ -9,7 +9,7 @@
 
 #include "app/app_shell.h"
 #include "app/frame_tick.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 #include "gpu/compositor.h"
 

@@ -14,8 +14,8 @@
 
 #include "app/app_shell.h"
 #include "app/frame_tick.h"
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 #include "effects/focus.h"
 #include "effects/semantic_link.h"

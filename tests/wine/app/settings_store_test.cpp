@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "app/log.h"
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/paths.h"
+#include "base/paths_win.h"
+#include "base/settings.h"
+#include "base/settings_win.h"
 #include "harness.h"
 
 TEST(SettingsStore, SaveRewritesEveryKeyAndKeepsTheRest) {

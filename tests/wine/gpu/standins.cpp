@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/app_shell.h"
-#include "app/log.h"
-#include "app/settings.h"
+#include "base/log.h"
+#include "base/settings.h"
 #include "com_standin.h"
 #include "gpu/compositor.h"
 #include "gpu/pipeline_win.h"

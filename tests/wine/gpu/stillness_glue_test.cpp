@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/frame_tick.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "effects/effect_state.h"
 #include "effects/motion_probe.h"
 #include "effects/selection.h"

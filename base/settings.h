@@ -87,10 +87,3 @@ SettingKeyInfo settingKeyInfo(size_t index);
 // The log texts, exposed for tests.
 std::string settingsLoadedText(const Settings& s);
 std::string settingsSavedText(const Settings& s);
-
-// The program's own entry points, bound to the INI file at iniPath and to the
-// process-wide record (settings_win.cpp).
-void loadSettings();
-void saveSettings();
-void writeIniUInt(const wchar_t* section, const wchar_t* key, uint32_t value);
-void setResidualPreset(uint32_t ms);

@@ -21,6 +21,3 @@ void setPathsForDataFolder(AppPaths& paths, const std::wstring& dataFolder);
 // A log larger than 2 MiB is moved aside at start; one of exactly 2 MiB stays.
 bool logNeedsRotation(uint64_t sizeBytes);
 constexpr uint64_t LogRotationBytes = 0x200000;
-
-// Sets the folder and paths, rotates a large log and writes the start banner.
-void initPaths();

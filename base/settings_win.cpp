@@ -1,7 +1,9 @@
+#include "base/settings_win.h"
+
 #include <windows.h>
 
-#include "app/paths.h"
-#include "app/settings.h"
+#include "base/paths.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
 
-#include "app/log.h"
+#include "base/log.h"
 
 Settings settings;
 
