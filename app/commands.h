@@ -1,12 +1,21 @@
-// The commands behind the tray menu and the hotkeys that need no window of
-// their own, and the rules of the update command.
+// The program's commands: what the tray menu, the hotkeys and the lid switch
+// ask for, and the rules of the update command. Their dispatch from window
+// messages is in commands_win.cpp.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+// Hotkey 101, the tray's toggle and a double click on the tray icon.
+void toggleFocus();
+// The lid was opened (or the tray's lid test): a strong blur that clears
+// within 1300 ms, with focus on or off.
+void startLidEffect();
+// Stores preset clamped to 0..3, saves the settings and logs it.
+void setAtmospherePreset(int32_t preset);
 // Hotkey 102: ends focus and the lid effect at once, clears what would keep
-// the overlay busy, releases the GPU pipeline and idles the frame timer.
+// the overlay busy and the rebuild schedule, releases the GPU pipeline and
+// idles the frame timer.
 void emergencyHideOverlay();
 
 // GetCurrentPackageFullName's answer for an empty buffer: a package identity

@@ -11,19 +11,21 @@
 #include "base/log.h"
 #include "app/pacing.h"
 #include "base/settings.h"
-#include "effects/attention.h"
+#include "effects/dwell.h"
 #include "effects/effect_state.h"
+#include "effects/residuals.h"
 #include "effects/motion_probe.h"
 #include "effects/scrub.h"
 #include "effects/selection.h"
 #include "effects/semantic_link.h"
 #include "effects/sleep.h"
+#include "effects/smart_target.h"
 #include "gpu/compositor.h"
 
 namespace {
 
-// Constant-initialised, so the binding installed during static
-// initialisation can never be overwritten by a later default.
+// Constant-initialised: until a binding is installed, every slot does
+// nothing harmful.
 constinit TickPlatform currentPlatform;
 
 bool insideOutput(const OutputRect& out, IntPoint p) {
@@ -89,7 +91,7 @@ void failedBuild(const TickPlatform& platform, EffectState& state, uint64_t now)
       state.lidStartAt = now;
     }
   }
-  if (gpu.gpuFailCount == 1 || gpu.gpuFailCount % 8 == 0) {
+  if (logsFailedAttempt(gpu.gpuFailCount)) {
     char line[80] = {};
     std::snprintf(line, sizeof(line), "GPU unavailable; waiting to retry count=%" PRIu32, gpu.gpuFailCount);
     writeLog(line);
@@ -177,16 +179,18 @@ void frameTick() {
 
   // 7. Screenshot mode keeps the frozen frame: no cursor or effect steps.
   const bool frozen = appShell.screenshotMode;
+  // Read once a tick; a wake started later in the tick starts from it.
+  IntPoint screenCursor;
   if (!frozen) {
     // 8. Cursor sampling and the 3 px motion rule.
-    const IntPoint screenCursor = platform.cursorPos();
+    screenCursor = platform.cursorPos();
     const FloatPoint rel = toMonitor(screenCursor, gpu.outputRect);
     if (cursor.lastMotionAt == 0) {
       cursor.lastMotionAt = now;
       cursor.lastMotionPos = screenCursor;
     }
     if (movedMoreThan3Px(screenCursor, cursor.lastMotionPos)) {
-      if (wakeTriggerApplies(state.sleep)) startWakeDispersion(state, settings, now, "mouse motion");
+      if (wakeTriggerApplies(state.sleep)) startWakeDispersion(state, settings, now, screenCursor, "mouse motion");
       cursor.lastMotionAt = now;
       cursor.lastMotionPos = screenCursor;
     }
@@ -215,7 +219,10 @@ void frameTick() {
 
     // 14. Smart target, then the dwell follows its element. A new window
     // context wakes a sleeping view with a dispersion.
-    updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt, startWakeDispersion);
+    const SmartTargetReport target = updateSmartTarget(state, semanticLink, gpu.outputRect, settings, now, dt);
+    if (target.newWindowContext && wakeTriggerApplies(state.sleep)) {
+      startWakeDispersion(state, settings, now, screenCursor, "window context");
+    }
     updateDwellElement(state, settings, gpu.outputRect, now);
   }
 
@@ -232,9 +239,10 @@ void frameTick() {
   // 16. Screenshot mode skips the selection, the probe and the sleep state.
   if (!frozen) {
     // 17. Text-selection hold; 18. content-motion probe, then sleep and wake.
-    resolvePendingSelection(state, settings, gpu, now, readHelperSelection);
-    probeContentMotion(state, settings, gpu, now);
-    updateSleepState(state, settings, now, dt);
+    resolvePendingSelection(state, settings, gpu.outputRect, now, readHelperSelection, platform.readBackHalfResFrame);
+    probeContentMotion(state, settings, captureView(gpu), now,
+                       MotionTexelAccess{platform.copyMotionTexels, platform.readMotionTexels});
+    updateSleepState(state, settings, now, dt, screenCursor);
   }
 
   // 19. Draw and present; a single failed present only counts.

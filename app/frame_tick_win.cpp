@@ -1,12 +1,14 @@
 // The frame tick's platform: Win32 clock, cursor, timer and winmm, the GPU
-// pipeline's entry points and the window's own operations, installed before
-// wWinMain runs.
+// pipeline's entry points and the window's own operations.
+#include "app/frame_tick_win.h"
+
 #include <windows.h>
 
 #include "app/app_shell.h"
 #include "app/frame_tick.h"
-#include "app/overlay_window.h"
-#include "app/screenshot.h"
+#include "app/overlay_pipeline_win.h"
+#include "app/overlay_window_win.h"
+#include "app/screenshot_win.h"
 #include "base/settings.h"
 #include "base/settings_win.h"
 #include "effects/semantic_link.h"
@@ -50,10 +52,10 @@ constexpr TickPlatform windowsPlatform() {
   p.loadWinmm = loadWinmmWin;
   p.findProc = findProcWin;
   p.callTimePeriod = callTimePeriodWin;
-  p.initGpuPipeline = initGpuPipeline;
-  p.releaseGpuResources = releaseGpuResources;
-  p.acquireDesktopFrame = acquireDesktopFrame;
-  p.renderAndPresent = renderAndPresent;
+  p.initGpuPipeline = initOverlayPipeline;
+  p.releaseGpuResources = releaseOverlayPipeline;
+  p.acquireDesktopFrame = acquireOverlayFrame;
+  p.renderAndPresent = presentOverlayFrame;
   p.hideOverlay = hideOverlay;
   p.endScreenshotMode = endScreenshotMode;
   p.setSemanticActive = setSemanticActive;
@@ -67,7 +69,6 @@ constexpr TickPlatform windowsPlatform() {
 // A slot left at its default does nothing and fails silently at run time.
 static_assert(unboundTickSlots(windowsPlatform()) == 0, "every slot of the Windows binding must be bound");
 
-// Installed during static initialisation, before any window exists.
-const bool installed = (setTickPlatform(windowsPlatform()), true);
-
 }  // namespace
+
+void installWindowsTickPlatform() { setTickPlatform(windowsPlatform()); }

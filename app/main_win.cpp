@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "app/app_shell.h"
+#include "app/frame_tick_win.h"
 #include "base/log.h"
-#include "app/overlay_window.h"
 #include "app/overlay_window_win.h"
 #include "base/paths.h"
 #include "base/paths_win.h"
@@ -10,7 +10,7 @@
 #include "base/settings_win.h"
 #include "app/startup.h"
 #include "effects/semantic_link.h"
-#include "settings_ui/settings_windows_win.h"
+#include "settings_ui/dialog_keys_win.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ void setDpiAwareness() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+  installWindowsTickPlatform();
   initPaths();
   loadSettings();
 

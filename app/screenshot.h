@@ -6,9 +6,6 @@
 struct AppShell;
 struct GpuPipeline;
 
-void beginScreenshotMode(bool longMode);
-void endScreenshotMode();
-
 // Durations of the mode.
 constexpr uint32_t ScreenshotShortMs = 1400;
 constexpr uint32_t ScreenshotLongMs = 30000;

@@ -1,3 +1,5 @@
+#include "app/screenshot_win.h"
+
 #include <windows.h>
 
 #include <cinttypes>

@@ -7,14 +7,15 @@
 #include "app/commands.h"
 #include "app/lid_switch.h"
 #include "base/log.h"
-#include "app/overlay_window.h"
+#include "app/overlay_window_win.h"
 #include "base/settings.h"
 #include "base/settings_win.h"
 #include "app/tray.h"
 #include "app/tray_menu.h"
 #include "effects/effect_state.h"
 #include "effects/focus.h"
-#include "settings_ui/settings_windows.h"
+#include "settings_ui/atmosphere_window_win.h"
+#include "settings_ui/effect_window_win.h"
 
 // The record is kept in AppShell as plain storage so that platform-free code
 // can include the shell record; its size must match the platform's structure.
@@ -108,10 +109,10 @@ bool handleCommand(uint32_t id) {
       setResidualPreset(command.value);
       break;
     case TrayAction::EffectSettings:
-      openEffectSettingsWindow();
+      openEffectSettingsWindow(loadAppIcon());
       break;
     case TrayAction::AtmosphereSettings:
-      openAtmosphereSettingsWindow();
+      openAtmosphereSettingsWindow(loadAppIcon());
       break;
     case TrayAction::AtmospherePreset:
       setAtmospherePreset(static_cast<int32_t>(command.value));

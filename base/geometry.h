@@ -37,6 +37,9 @@ struct OutputRect {
   int32_t height = 0;
 };
 
+// The half-resolution size for an output dimension: n / 2 when n > 3, else 1.
+inline uint32_t halfResExtent(int32_t n) { return n > 3 ? static_cast<uint32_t>(n / 2) : 1u; }
+
 // (a - b) squared in x plus in y, exact for any two 32-bit points and
 // saturating at the top of the unsigned range.
 uint64_t squaredDistance(IntPoint a, IntPoint b);

@@ -1,11 +1,14 @@
 // The dwell: the cursor resting on one place or one element. A qualified
 // dwell leaves a residual when it ends, longer the longer it lasted.
+#include "effects/dwell.h"
+
 #include <cinttypes>
 #include <cstdio>
 
 #include "base/log.h"
-#include "effects/attention.h"
 #include "effects/focus.h"
+#include "effects/residuals.h"
+#include "effects/smart_target.h"
 
 namespace {
 

@@ -168,3 +168,9 @@ extern EffectState effectState;
 
 // ((6t - 15)t + 10)t^3 of t = clamp01(x), in single precision.
 float smootherstep(float x);
+
+// What a release of the GPU pipeline takes from the effect: the probe's
+// staging pair and its baseline (the next output may be another monitor),
+// and any pre-frame of a drag, whose pixels belonged to the old capture. The
+// pre-frame's storage is kept for the next drag.
+void resetEffectForPipelineRelease(EffectState& state);

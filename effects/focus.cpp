@@ -1,15 +1,6 @@
 #include "effects/focus.h"
 
-#include <cinttypes>
-#include <cstdio>
-
-#include "app/app_shell.h"
-#include "app/frame_tick.h"
-#include "app/frame_timer.h"
-#include "base/log.h"
-#include "base/settings.h"
-#include "effects/semantic_link.h"
-#include "gpu/compositor.h"
+#include "effects/sleep.h"
 
 namespace {
 
@@ -22,20 +13,6 @@ void clearHeldSelectionAndHold(EffectState& state) {
   sel.preFrameWanted = false;
   sel.preFrameValid = false;
   state.clicks.windowHold.rect.valid = false;
-}
-
-void clearSleepAndWake(SleepState& sleep) {
-  sleep.sleeping = false;
-  sleep.dispersing = false;
-  sleep.sleepBlend = 0.0f;
-  sleep.deepBlend = 0.0f;
-  sleep.sleepAtWake = 0.0f;
-  sleep.deepAtWake = 0.0f;
-  sleep.wakeProgress = 0.0f;
-  sleep.wakeEnergy = 0.0f;
-  sleep.sleepStartAt = 0;
-  sleep.wakeStartAt = 0;
-  sleep.energyLastAt = 0;
 }
 
 }  // namespace
@@ -99,13 +76,11 @@ void resetEffectForFocusOff(EffectState& state) {
   state.motion.baselineValid = false;
 }
 
-void resetEffectForEmergencyHide(EffectState& state, GpuPipeline& gpu) {
+void resetEffectForEmergencyHide(EffectState& state) {
   state.focusOn = false;
   state.focusFade = 0.0f;
   state.lidActive = false;
   state.lidRequestedAt = 0;
-  gpu.gpuFailCount = 0;
-  gpu.gpuRetryAt = 0;
 
   state.trailPoints.clear();
   state.ghosts.clear();
@@ -122,58 +97,4 @@ void resetEffectForEmergencyHide(EffectState& state, GpuPipeline& gpu) {
 
   clearSleepAndWake(state.sleep);
   state.motion.baselineValid = false;
-}
-
-void toggleFocus() {
-  if (appShell.safeMode) {
-    writeLog("SAFE MODE: Focus toggle blocked");
-    return;
-  }
-  EffectState& state = effectState;
-  const TickPlatform& p = tickPlatform();
-  state.focusOn = !state.focusOn;
-  p.setSemanticActive(state.focusOn);
-  // Switching off while the lid effect runs keeps the 1 ms resolution for it.
-  setHighTimerResolution(state.focusOn || state.lidActive);
-  // Switching off leaves the timer alone: the tick slows it once the fades end.
-  if (state.focusOn) setFrameTimer(7);
-  writeLog(state.focusOn ? "FOCUS on" : "FOCUS off");
-
-  if (state.focusOn) {
-    const IntPoint cursor = p.cursorPos();
-    const uint64_t now = p.tickCount();
-    const OutputRect& out = gpuPipeline.outputRect;
-    resetEffectForFocusOn(state, cursor, IntPoint{out.left, out.top}, now);
-    // The next smart-target step reads the shared block at once.
-    semanticLink.lastPollAt = 0;
-    return;
-  }
-  resetEffectForFocusOff(state);
-  gpuPipeline.gpuFailCount = 0;
-  gpuPipeline.gpuRetryAt = 0;
-}
-
-void startLidEffect() {
-  if (appShell.safeMode) {
-    writeLog("SAFE MODE: lid effect blocked");
-    return;
-  }
-  const uint64_t now = tickPlatform().tickCount();
-  effectState.lidActive = true;
-  effectState.lidRequestedAt = now;
-  effectState.lidStartAt = now;
-  setHighTimerResolution(true);
-  setFrameTimer(7);
-  writeLog("LID GPU effect start");
-}
-
-void setAtmospherePreset(int32_t preset) {
-  int32_t v = preset;
-  if (v > 3) v = 3;
-  if (v < 0) v = 0;
-  settings.preset = static_cast<uint32_t>(v);
-  tickPlatform().saveSettings();
-  char line[64] = {};
-  std::snprintf(line, sizeof(line), "Atmosphere preset=%" PRId32, v);
-  writeLog(line);
 }

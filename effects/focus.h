@@ -1,19 +1,10 @@
-// Focus on and off, the lid-open effect and the atmosphere preset command.
+// What switching focus on or off, and the emergency hide, reset of the
+// effect.
 #pragma once
 
 #include <cstdint>
 
 #include "effects/effect_state.h"
-
-struct GpuPipeline;
-
-// Hotkey 101, the tray's toggle and a double click on the tray icon.
-void toggleFocus();
-// The lid was opened (or the tray's lid test): a strong blur that clears
-// within 1300 ms, with focus on or off.
-void startLidEffect();
-// Stores preset clamped to 0..3, saves the settings and logs it.
-void setAtmospherePreset(int32_t preset);
 
 // No dwell: none running, none qualified, no element.
 void clearDwell(DwellState& dwell);
@@ -27,6 +18,6 @@ void resetEffectForFocusOn(EffectState& state, IntPoint cursor, IntPoint origin,
 void resetEffectForFocusOff(EffectState& state);
 // What the emergency hide resets at once: focus and the lid effect end
 // without a fade, every residual and hold that would keep the overlay busy
-// goes, and the rebuild schedule is cleared. The heat points stay and cool
-// as usual; the cursor record and the smoothed target (blend 0) stay too.
-void resetEffectForEmergencyHide(EffectState& state, GpuPipeline& gpu);
+// goes. The heat points stay and cool as usual; the cursor record and the
+// smoothed target (blend 0) stay too.
+void resetEffectForEmergencyHide(EffectState& state);

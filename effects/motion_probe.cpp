@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#include "app/frame_tick.h"
 #include "base/log.h"
 #include "base/settings.h"
-#include "gpu/compositor.h"
-#include "gpu/readback.h"
 
 namespace {
 
@@ -88,7 +85,8 @@ TexelComparison compareTexels(const uint64_t before[16], const uint64_t after[16
 
 bool isContentMotion(const TexelComparison& c) { return c.changed > 2 || c.total > 110; }
 
-void probeContentMotion(EffectState& state, const Settings& s, const GpuPipeline& gpu, uint64_t now) {
+void probeContentMotion(EffectState& state, const Settings& s, const CaptureView& capture, uint64_t now,
+                        const MotionTexelAccess& access) {
   MotionProbeState& m = state.motion;
   if (!state.focusOn) {
     m.baselineValid = false;
@@ -98,16 +96,15 @@ void probeContentMotion(EffectState& state, const Settings& s, const GpuPipeline
   if (!s.sleepEnabled) return;
   const uint64_t lastMotionAt = state.cursor.lastMotionAt;
   if (lastMotionAt == 0 || now - lastMotionAt <= RestBeforeProbeMs) return;
-  if (!gpu.motionStaging[0] || !gpu.motionStaging[1] || !gpu.captureTexture || !gpu.context) return;
-  if (!gpu.frameReady || now - m.lastProbeAt <= ProbeSpacingMs) return;
+  if (!capture.probeTexturesReady) return;
+  if (!capture.frameReady || now - m.lastProbeAt <= ProbeSpacingMs) return;
   m.lastProbeAt = now;
 
-  const TickPlatform& platform = tickPlatform();
-  const int32_t W = gpu.outputRect.width;
-  const int32_t H = gpu.outputRect.height;
+  const int32_t W = capture.output.width;
+  const int32_t H = capture.output.height;
   IntPoint points[16];
   probeSamplePoints(probeRegion(state.smart, W, H), W, H, points);
-  platform.copyMotionTexels(m.stagingIndex, points);
+  access.copy(m.stagingIndex, points);
   m.stagingIndex = 1 - m.stagingIndex;
   if (!m.stagingPrimed) {
     m.stagingPrimed = true;
@@ -117,8 +114,8 @@ void probeContentMotion(EffectState& state, const Settings& s, const GpuPipeline
   // The other texture, filled by the previous probe: reading it never waits
   // for the copies just issued.
   uint64_t texels[16] = {};
-  if (!platform.readMotionTexels(m.stagingIndex, texels)) return;
-  const TexelComparison c = compareTexels(m.snapshot, texels, isEightBytePixelFormat(gpu.captureFormat));
+  if (!access.read(m.stagingIndex, texels)) return;
+  const TexelComparison c = compareTexels(m.snapshot, texels, capture.eightBytePixels);
   for (int k = 0; k < 16; ++k) m.snapshot[k] = texels[k];
   if (!m.baselineValid) {
     m.baselineValid = true;

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "effects/capture_view.h"
 #include "effects/effect_state.h"
 
 struct Settings;
-struct GpuPipeline;
 
 // A rectangle of output pixels, end exclusive.
 struct ProbeRegion {
@@ -35,6 +35,17 @@ TexelComparison compareTexels(const uint64_t before[16], const uint64_t after[16
 // More than 2 changed texels, or a total difference above 110.
 bool isContentMotion(const TexelComparison& c);
 
-// The frame-tick step. The copies and the read go through the tick platform
-// (copyMotionTexels, readMotionTexels).
-void probeContentMotion(EffectState& state, const Settings& s, const GpuPipeline& gpu, uint64_t now);
+// The GPU's side of the probe: copies the texels at the 16 points (output
+// pixels, row by row) of the newest frame into the given staging texture;
+// reads the 16 texels of the other one back into the low bytes of zeroed
+// words (false when it cannot be mapped).
+struct MotionTexelAccess {
+  void (*copy)(int32_t stagingIndex, const IntPoint* points);
+  bool (*read)(int32_t stagingIndex, uint64_t* texels);
+};
+
+// The frame-tick step: at most every 360 ms, once the mouse has rested,
+// copies this frame's sample texels and compares the previous copy with the
+// snapshot before it.
+void probeContentMotion(EffectState& state, const Settings& s, const CaptureView& capture, uint64_t now,
+                        const MotionTexelAccess& texels);

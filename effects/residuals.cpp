@@ -1,8 +1,10 @@
 // Trail points and ghost rectangles: what the effect remembers of recent
 // attention, and the one place where expired residuals of every kind go.
+#include "effects/residuals.h"
+
 #include <algorithm>
 
-#include "effects/attention.h"
+#include "effects/smart_target.h"
 
 namespace {
 

@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/frame_tick.h"
 #include "base/log.h"
 #include "base/settings.h"
-#include "gpu/compositor.h"
 
 namespace {
 
@@ -181,16 +179,15 @@ void findHighlightRects(const uint32_t* pre, const uint32_t* cur, int32_t w, int
   if (open) accept(run);
 }
 
-void resolvePendingSelection(EffectState& state, const Settings& s, const GpuPipeline& gpu, uint64_t now,
-                             ReadHelperSelection readHelper) {
+void resolvePendingSelection(EffectState& state, const Settings& s, const OutputRect& output, uint64_t now,
+                             ReadHelperSelection readHelper, ReadHalfResFrame readFrame) {
   SelectionState& sel = state.selection;
-  const TickPlatform& platform = tickPlatform();
-  const int32_t w = static_cast<int32_t>(halfResExtent(gpu.outputRect.width));
-  const int32_t h = static_cast<int32_t>(halfResExtent(gpu.outputRect.height));
+  const int32_t w = static_cast<int32_t>(halfResExtent(output.width));
+  const int32_t h = static_cast<int32_t>(halfResExtent(output.height));
 
   if (sel.preFrameWanted) {
     sel.preFrameWanted = false;
-    sel.preFrameValid = platform.readBackHalfResFrame(sel.preFramePixels);
+    sel.preFrameValid = readFrame(sel.preFramePixels);
     if (sel.preFrameValid) {
       sel.preFrameWidth = w;
       sel.preFrameHeight = h;
@@ -207,7 +204,7 @@ void resolvePendingSelection(EffectState& state, const Settings& s, const GpuPip
   std::vector<AttentionRect> found;
   HelperSelectionRects helper;
   if (readHelper && readHelper(helper) &&
-      takeHelperSelectionRects(helper.bounds, helper.count, sel.dragRect, gpu.outputRect, found) > 0) {
+      takeHelperSelectionRects(helper.bounds, helper.count, sel.dragRect, output, found) > 0) {
     sel.rects.swap(found);
     sel.heldAt = now;
     logCount("SELECTION exact UIA rects=%d duration=%" PRIu32 " ms", sel.rects.size(), s.selectionResidualMs);
@@ -216,9 +213,9 @@ void resolvePendingSelection(EffectState& state, const Settings& s, const GpuPip
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     std::vector<uint32_t> current;
     if (sel.preFrameValid && sel.preFrameWidth == w && sel.preFrameHeight == h &&
-        sel.preFramePixels.size() == count && platform.readBackHalfResFrame(current) && current.size() == count) {
-      const DiffBand band = selectionBand(sel.dragStartPos, sel.dragEndPos, gpu.outputRect, state.smart, w, h);
-      findHighlightRects(sel.preFramePixels.data(), current.data(), w, h, band, gpu.outputRect, found);
+        sel.preFramePixels.size() == count && readFrame(current) && current.size() == count) {
+      const DiffBand band = selectionBand(sel.dragStartPos, sel.dragEndPos, output, state.smart, w, h);
+      findHighlightRects(sel.preFramePixels.data(), current.data(), w, h, band, output, found);
     }
     if (!found.empty()) {
       std::sort(found.begin(), found.end(), compareByYThenX);

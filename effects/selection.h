@@ -8,7 +8,6 @@
 #include "effects/effect_state.h"
 
 struct Settings;
-struct GpuPipeline;
 struct OutputRect;
 
 // The helper program's selection rectangles as one consistent read gave them:
@@ -21,6 +20,9 @@ struct HelperSelectionRects {
 // none (no block, wrong magic or version, a write in between, nothing
 // published).
 using ReadHelperSelection = bool (*)(HelperSelectionRects& out);
+// Mip 1 of the capture, row by row; false (and the array untouched) when it
+// cannot be read.
+using ReadHalfResFrame = bool (*)(std::vector<uint32_t>& pixels);
 
 // Reading order: by top, then by left; false when a value is not a number.
 bool compareByYThenX(const AttentionRect& a, const AttentionRect& b);
@@ -53,6 +55,6 @@ void findHighlightRects(const uint32_t* pre, const uint32_t* cur, int32_t w, int
 
 // The frame-tick step: reads a wanted pre-frame and resolves a pending drag
 // at least 170 ms after its release, from the helper's rectangles or else
-// from the visual difference. The read-back goes through the tick platform.
-void resolvePendingSelection(EffectState& state, const Settings& s, const GpuPipeline& gpu, uint64_t now,
-                             ReadHelperSelection readHelper);
+// from the visual difference of two read-backs of the output's capture.
+void resolvePendingSelection(EffectState& state, const Settings& s, const OutputRect& output, uint64_t now,
+                             ReadHelperSelection readHelper, ReadHalfResFrame readFrame);

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/clamp.h"
-#include "app/frame_tick.h"
 #include "base/log.h"
 #include "base/settings.h"
 
@@ -42,6 +41,18 @@ void followBlends(SleepState& sleep, const Settings& s, uint64_t now, float dt) 
   if (before < 0.94f && sleep.deepBlend >= 0.94f) writeLog("DEEP SLEEP atmosphere near full");
 }
 
+// The dispersion has run its course: the view is awake and clear.
+void finishDispersion(SleepState& sleep) {
+  sleep.dispersing = false;
+  sleep.sleepBlend = 0.0f;
+  sleep.deepBlend = 0.0f;
+  sleep.deepAtWake = 0.0f;
+  sleep.sleepAtWake = 0.0f;
+  sleep.wakeProgress = 0.0f;
+  sleep.wakeEnergy = 0.0f;
+  sleep.energyLastAt = 0;
+}
+
 void advanceDispersion(SleepState& sleep, uint64_t now, float dt) {
   const float e = clamp01(sleep.wakeEnergy);
   const float n = static_cast<float>(sleep.naturalWakeMs != 0 ? sleep.naturalWakeMs : 1);
@@ -58,14 +69,7 @@ void advanceDispersion(SleepState& sleep, uint64_t now, float dt) {
   std::snprintf(line, sizeof(line), "WAKE dispersion complete elapsed=%" PRIu64 " ms finalEnergy=%.2f",
                 now - sleep.wakeStartAt, static_cast<double>(sleep.wakeEnergy));
   writeLog(line);
-  sleep.dispersing = false;
-  sleep.sleepBlend = 0.0f;
-  sleep.deepBlend = 0.0f;
-  sleep.deepAtWake = 0.0f;
-  sleep.sleepAtWake = 0.0f;
-  sleep.wakeProgress = 0.0f;
-  sleep.wakeEnergy = 0.0f;
-  sleep.energyLastAt = 0;
+  finishDispersion(sleep);
 }
 
 }  // namespace
@@ -74,17 +78,45 @@ bool wakeTriggerApplies(const SleepState& sleep) {
   return sleep.sleeping || sleep.sleepBlend > 0.01f || sleep.deepBlend > 0.01f;
 }
 
-void updateSleepState(EffectState& state, const Settings& s, uint64_t now, float dt) {
+void clearSleepAndWake(SleepState& sleep) {
+  sleep.sleeping = false;
+  sleep.dispersing = false;
+  sleep.sleepBlend = 0.0f;
+  sleep.deepBlend = 0.0f;
+  sleep.sleepAtWake = 0.0f;
+  sleep.deepAtWake = 0.0f;
+  sleep.wakeProgress = 0.0f;
+  sleep.wakeEnergy = 0.0f;
+  sleep.sleepStartAt = 0;
+  sleep.wakeStartAt = 0;
+  sleep.energyLastAt = 0;
+}
+
+void leaveSleepAtOnce(SleepState& sleep) {
+  sleep.sleeping = false;
+  sleep.sleepStartAt = 0;
+  sleep.dispersing = false;
+  sleep.sleepBlend = 0.0f;
+  sleep.deepBlend = 0.0f;
+}
+
+void clearSwitchedOffSleep(SleepState& sleep) {
+  sleep.sleeping = false;
+  sleep.sleepBlend = 0.0f;
+}
+
+void clearSwitchedOffDeepSleep(SleepState& sleep) {
+  sleep.deepBlend = 0.0f;
+  sleep.dispersing = false;
+}
+
+void updateSleepState(EffectState& state, const Settings& s, uint64_t now, float dt, IntPoint cursor) {
   SleepState& sleep = state.sleep;
   MotionProbeState& motion = state.motion;
   if (!state.focusOn || !s.sleepEnabled) {
     if (sleep.sleeping) writeLog("SLEEP exit: focus/settings");
-    sleep.sleeping = false;
-    sleep.sleepStartAt = 0;
+    leaveSleepAtOnce(sleep);
     motion.contentChangedAt = now;
-    sleep.dispersing = false;
-    sleep.sleepBlend = 0.0f;
-    sleep.deepBlend = 0.0f;
     return;
   }
 
@@ -93,9 +125,9 @@ void updateSleepState(EffectState& state, const Settings& s, uint64_t now, float
   const bool isStatic = motion.baselineValid && motion.contentChangedAt != 0 &&
                         now - motion.contentChangedAt >= s.sleepStaticMs && !motion.contentMoving;
   if (!isStatic) {
-    if (sleep.sleeping) startWakeDispersion(state, s, now, idle ? "content motion" : "mouse motion");
+    if (sleep.sleeping) startWakeDispersion(state, s, now, cursor, idle ? "content motion" : "mouse motion");
   } else if (!idle) {
-    if (sleep.sleeping) startWakeDispersion(state, s, now, "mouse motion");
+    if (sleep.sleeping) startWakeDispersion(state, s, now, cursor, "mouse motion");
   } else if (!sleep.sleeping && !sleep.dispersing) {
     sleep.sleepStartAt = now;
     sleep.sleeping = true;
@@ -112,7 +144,7 @@ void updateSleepState(EffectState& state, const Settings& s, uint64_t now, float
   }
 }
 
-void startWakeDispersion(EffectState& state, const Settings& s, uint64_t now, const char* reason) {
+void startWakeDispersion(EffectState& state, const Settings& s, uint64_t now, IntPoint cursor, const char* reason) {
   SleepState& sleep = state.sleep;
   if (sleep.dispersing) return;
   const float sb = sleep.sleepBlend;
@@ -128,9 +160,7 @@ void startWakeDispersion(EffectState& state, const Settings& s, uint64_t now, co
   sleep.dispersing = true;
   sleep.wakeProgress = 0.0f;
   sleep.wakeEnergy = 0.0f;
-  // (0, 0) when the cursor cannot be read (a secure desktop), never a stale
-  // or unset point.
-  sleep.energyLastPos = tickPlatform().cursorPos();
+  sleep.energyLastPos = cursor;
   sleep.energyLastDelta = FloatPoint{};
   sleep.energyHalfLogged = false;
   sleep.energyNearFullLogged = false;
@@ -144,8 +174,6 @@ void startWakeDispersion(EffectState& state, const Settings& s, uint64_t now, co
                 sleep.naturalWakeMs);
   writeLog(line);
 }
-
-void startWakeDispersion(uint64_t now, const char* reason) { startWakeDispersion(effectState, settings, now, reason); }
 
 void updateWakeEnergy(SleepState& sleep, IntPoint pos, uint64_t now) {
   if (!sleep.dispersing) {

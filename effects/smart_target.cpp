@@ -1,13 +1,14 @@
 // The smart target: the element and the window the helper reports, checked,
 // clipped to the covered monitor, and smoothed on every tick.
+#include "effects/smart_target.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 
 #include "base/log.h"
-#include "effects/attention.h"
-#include "effects/sleep.h"
+#include "effects/residuals.h"
 
 namespace {
 
@@ -90,16 +91,17 @@ AttentionRect cursorBox(FloatPoint c) {
   return AttentionRect{c.x - 8.0f, c.y - 8.0f, c.x + 8.0f, c.y + 8.0f, MouseFallback, false};
 }
 
-void windowOutcome(EffectState& state, const AttentionRect* found, uint64_t now, WakeTrigger wake) {
+// True when the window is a new context.
+bool windowOutcome(EffectState& state, const AttentionRect* found, uint64_t now) {
   SmartTargetState& smart = state.smart;
   if (!found) {
     smart.rawWindow.valid = false;
-    return;
+    return false;
   }
-  if (!smart.rawWindow.valid || !sameWindow(smart.rawWindow, *found)) {
+  const bool isNew = !smart.rawWindow.valid || !sameWindow(smart.rawWindow, *found);
+  if (isNew) {
     state.motion.baselineValid = false;
     state.motion.contentChangedAt = now;
-    if (wake && wakeTriggerApplies(state.sleep)) wake(now, "window context");
     const auto w = static_cast<int32_t>(found->right - found->left);
     const auto h = static_cast<int32_t>(found->bottom - found->top);
     const int64_t dw = static_cast<int64_t>(w) - smart.lastLoggedWindowWidth;
@@ -113,6 +115,7 @@ void windowOutcome(EffectState& state, const AttentionRect* found, uint64_t now,
     }
   }
   smart.rawWindow = *found;
+  return isNew;
 }
 
 void elementOutcome(EffectState& state, const Settings& s, const AttentionRect* found, uint64_t now) {
@@ -201,8 +204,9 @@ bool isSameTarget(const AttentionRect& a, const AttentionRect& b) {
          std::fabs((a.bottom - a.top) - (b.bottom - b.top)) < 42.0f;
 }
 
-void updateSmartTarget(EffectState& state, SemanticLink& link, const OutputRect& output, const Settings& s,
-                       uint64_t now, float dt, WakeTrigger wake) {
+SmartTargetReport updateSmartTarget(EffectState& state, SemanticLink& link, const OutputRect& output,
+                                    const Settings& s, uint64_t now, float dt) {
+  SmartTargetReport report;
   if (state.focusOn && now - link.lastPollAt > PollSpacingMs) {
     link.lastPollAt = now;
     SemanticElementSnapshot snap;
@@ -211,8 +215,9 @@ void updateSmartTarget(EffectState& state, SemanticLink& link, const OutputRect&
     AttentionRect element;
     const bool haveWindow = have && acceptWindow(snap, output, window);
     const bool haveElement = have && acceptElement(snap, output, element);
-    windowOutcome(state, haveWindow ? &window : nullptr, now, wake);
+    report.newWindowContext = windowOutcome(state, haveWindow ? &window : nullptr, now);
     elementOutcome(state, s, haveElement ? &element : nullptr, now);
   }
   smooth(state, dt);
+  return report;
 }

@@ -2,7 +2,6 @@
 // chain, the half-resolution read-back, the constants upload, draw and present.
 #include <cstring>
 
-#include "app/app_shell.h"
 #include "base/log.h"
 #include "base/settings.h"
 #include "effects/effect_state.h"
@@ -19,10 +18,10 @@ constexpr uint64_t ZOrderGuardIntervalMs = 120;
 
 }  // namespace
 
-bool acquireDesktopFrame() {
+bool acquireDesktopFrame(bool keepFrozenFrame) {
   GpuPipeline& g = gpuPipeline;
   // The frozen frame of screenshot mode stays in the capture texture.
-  if (appShell.screenshotMode) return g.frameReady;
+  if (keepFrozenFrame) return g.frameReady;
   if (!g.duplication || !g.context) return false;
 
   DXGI_OUTDUPL_FRAME_INFO info;
@@ -95,10 +94,11 @@ bool updateShaderConstants(uint64_t now, float lidAlpha) {
   return true;
 }
 
-bool renderAndPresent(uint64_t now, float lidAlpha) {
+PresentResult renderAndPresent(uint64_t now, float lidAlpha, const PresentTarget& target) {
   GpuPipeline& g = gpuPipeline;
-  if (!g.frameReady || !g.gpuReady) return false;
-  if (!updateShaderConstants(now, lidAlpha)) return false;
+  PresentResult result;
+  if (!g.frameReady || !g.gpuReady) return result;
+  if (!updateShaderConstants(now, lidAlpha)) return result;
 
   ID3D11DeviceContext* ctx = g.context;
   D3D11_VIEWPORT vp;
@@ -125,25 +125,26 @@ bool renderAndPresent(uint64_t now, float lidAlpha) {
 
   // The very first present must not wait for a vertical blank of a window
   // that is not shown yet.
-  const HRESULT hr = g.swapChain->Present(appShell.overlayVisible ? 1 : 0, 0);
+  const HRESULT hr = g.swapChain->Present(target.visible ? 1 : 0, 0);
   if (FAILED(hr)) {
     logHresult("Present", static_cast<int32_t>(hr));
     g.presentFailCount += 1;
-    return false;
+    return result;
   }
   g.presentFailCount = 0;
+  result.presented = true;
 
-  const HWND window = static_cast<HWND>(appShell.overlayWindow);
-  if (!appShell.overlayVisible) {
+  const HWND window = static_cast<HWND>(target.window);
+  if (!target.visible) {
     ShowWindow(window, SW_SHOWNOACTIVATE);
     SetWindowPos(window, HWND_TOPMOST, g.outputRect.left, g.outputRect.top, g.outputRect.width, g.outputRect.height,
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    appShell.overlayVisible = true;
+    result.shown = true;
     g.lastZOrderGuardAt = 0;
     writeLog("Overlay visible: full-monitor compositor including taskbar region");
   }
 
-  if (!appShell.screenshotMode && window && now - g.lastZOrderGuardAt >= ZOrderGuardIntervalMs) {
+  if (!target.screenshotMode && window && now - g.lastZOrderGuardAt >= ZOrderGuardIntervalMs) {
     g.lastZOrderGuardAt = now;
     HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
     if (taskbar != static_cast<HWND>(g.taskbarWindow)) {
@@ -152,5 +153,5 @@ bool renderAndPresent(uint64_t now, float lidAlpha) {
     }
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   }
-  return true;
+  return result;
 }

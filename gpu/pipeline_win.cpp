@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_shell.h"
 #include "base/log.h"
-#include "app/overlay_window.h"
 #include "effects/effect_state.h"
 #include "gpu/compositor.h"
+#include "gpu/constants.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
 
@@ -105,11 +104,11 @@ HRESULT compileShader(const char* source, const char* profile, ID3DBlob** byteCo
   return hr;
 }
 
-bool initGpuPipeline() {
+bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture) {
   GpuPipeline& g = gpuPipeline;
   if (g.gpuReady) return true;
   releaseGpuResources();
-  if (!appShell.excludedFromCapture) {
+  if (!excludedFromCapture) {
     writeLog("GPU init refused: WDA_EXCLUDEFROMCAPTURE not active");
     return false;
   }
@@ -166,9 +165,9 @@ bool initGpuPipeline() {
   hr = platformDuplicateOutput(g.output1, g.device, &g.duplication);
   if (FAILED(hr)) {
     g.duplication = nullptr;
-    // Denied duplication repeats while a secure desktop is up; log it on
-    // the 1st, 8th, 16th ... attempt of a series only.
-    if (hr == E_ACCESSDENIED && g.gpuFailCount != 0 && g.gpuFailCount % 8 != 7) {
+    // Denied duplication repeats while a secure desktop is up; this attempt,
+    // if it fails, is failure gpuFailCount + 1 of the series.
+    if (hr == E_ACCESSDENIED && !logsFailedAttempt(g.gpuFailCount + 1)) {
       releaseGpuResources();
       return false;
     }
@@ -186,7 +185,7 @@ bool initGpuPipeline() {
   const UINT width = g.modeWidth;
   const UINT height = g.modeHeight;
   const DXGI_FORMAT format = static_cast<DXGI_FORMAT>(g.captureFormat);
-  const HWND window = static_cast<HWND>(appShell.overlayWindow);
+  const HWND window = static_cast<HWND>(overlayWindow);
 
   // Shown only after the first successful present.
   SetWindowPos(window, HWND_TOPMOST, g.outputRect.left, g.outputRect.top, g.outputRect.width, g.outputRect.height,
@@ -238,8 +237,6 @@ bool initGpuPipeline() {
     hr = createTexture(g.device, 4, 4, 1, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, format, &staging);
     if (FAILED(hr)) return fail("Motion staging texture", hr);
   }
-  effectState.motion.stagingPrimed = false;
-  effectState.motion.stagingIndex = 0;
 
   hr = createTexture(g.device, halfResExtent(g.outputRect.width), halfResExtent(g.outputRect.height), 1,
                      D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, format, &g.selectionStaging);
@@ -277,7 +274,7 @@ bool initGpuPipeline() {
 
   D3D11_BUFFER_DESC bd;
   std::memset(&bd, 0, sizeof(bd));
-  bd.ByteWidth = 1328;
+  bd.ByteWidth = sizeof(CompositorConstants);
   bd.Usage = D3D11_USAGE_DYNAMIC;
   bd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
   bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
@@ -293,7 +290,6 @@ bool initGpuPipeline() {
 
 void releaseGpuResources() {
   GpuPipeline& g = gpuPipeline;
-  if (appShell.overlayVisible) hideOverlay();
   g.gpuReady = false;
   g.frameReady = false;
   if (g.context) {
@@ -306,19 +302,12 @@ void releaseGpuResources() {
   safeRelease(&g.vertexShader);
   safeRelease(&g.motionStaging[0]);
   safeRelease(&g.motionStaging[1]);
-  effectState.motion.stagingPrimed = false;
-  effectState.motion.stagingIndex = 0;
   safeRelease(&g.selectionStaging);
   safeRelease(&g.captureSrv);
   safeRelease(&g.captureTexture);
   safeRelease(&g.backBufferRtv);
   safeRelease(&g.swapChain);
-  effectState.motion.baselineValid = false;
-  effectState.motion.contentChangedAt = 0;
-  effectState.motion.lastProbeAt = 0;
-  effectState.selection.preFrameWanted = false;
-  effectState.selection.preFrameValid = false;
-  effectState.selection.preFramePixels.clear();
+  resetEffectForPipelineRelease(effectState);
   safeRelease(&g.duplication);
   safeRelease(&g.output1);
   safeRelease(&g.output);

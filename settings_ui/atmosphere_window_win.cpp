@@ -1,10 +1,11 @@
+#include "settings_ui/atmosphere_window_win.h"
+
 #include <initializer_list>
 
 #include "base/settings.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
-#include "settings_ui/settings_windows.h"
-#include "settings_ui/settings_windows_win.h"
+#include "settings_ui/settings_window_win.h"
 
 namespace {
 
@@ -79,4 +80,4 @@ LRESULT CALLBACK atmosphereSettingsWndProc(HWND window, UINT message, WPARAM wPa
   return settingsWindowMessage(atmosphereWindowKind, window, message, wParam, lParam);
 }
 
-void openAtmosphereSettingsWindow() { openSettingsWindow(atmosphereWindowKind); }
+void openAtmosphereSettingsWindow(void* appIcon) { openSettingsWindow(atmosphereWindowKind, appIcon); }

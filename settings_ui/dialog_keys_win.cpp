@@ -1,7 +1,9 @@
+#include "settings_ui/dialog_keys_win.h"
+
 #include <initializer_list>
 
 #include "settings_ui/forms.h"
-#include "settings_ui/settings_windows_win.h"
+#include "settings_ui/settings_window_win.h"
 
 bool handleDialogFocus(HWND window, UINT message, WPARAM wParam, LPARAM, int saveId, LRESULT& result) {
   switch (message) {

@@ -1,8 +1,9 @@
+#include "settings_ui/effect_window_win.h"
+
 #include "base/settings.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
-#include "settings_ui/settings_windows.h"
-#include "settings_ui/settings_windows_win.h"
+#include "settings_ui/settings_window_win.h"
 
 namespace {
 
@@ -79,4 +80,4 @@ LRESULT CALLBACK effectSettingsWndProc(HWND window, UINT message, WPARAM wParam,
   return settingsWindowMessage(effectWindowKind, window, message, wParam, lParam);
 }
 
-void openEffectSettingsWindow() { openSettingsWindow(effectWindowKind); }
+void openEffectSettingsWindow(void* appIcon) { openSettingsWindow(effectWindowKind, appIcon); }

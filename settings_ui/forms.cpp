@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/focus.h"
+#include "effects/sleep.h"
 
 SettingsWindows settingsWindows;
 
@@ -174,16 +175,10 @@ void applyAtmosphereForm(const Settings& form, Settings& s, EffectState& e) {
 
 void clearSwitchedOffEffectState(const Settings& s, EffectState& e) {
   if (!s.dwellEnabled) clearDwell(e.dwell);
-  if (!s.sleepEnabled) {
-    e.sleep.sleeping = false;
-    e.sleep.sleepBlend = 0.0f;
-  }
+  if (!s.sleepEnabled) clearSwitchedOffSleep(e.sleep);
 }
 
 void clearSwitchedOffAtmosphereState(const Settings& s, EffectState& e) {
   if (!s.scrubEnabled) e.scrubPoints.clear();
-  if (!s.deepEnabled) {
-    e.sleep.deepBlend = 0.0f;
-    e.sleep.dispersing = false;
-  }
+  if (!s.deepEnabled) clearSwitchedOffDeepSleep(e.sleep);
 }

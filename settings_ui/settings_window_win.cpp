@@ -1,11 +1,12 @@
+#include "settings_ui/settings_window_win.h"
+
 #include "base/log.h"
-#include "app/overlay_window.h"
 #include "base/settings.h"
 #include "base/settings_win.h"
 #include "effects/effect_state.h"
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
-#include "settings_ui/settings_windows_win.h"
+#include "settings_ui/dialog_keys_win.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void save(const SettingsWindowKind& kind, HWND window) {
 
 }  // namespace
 
-void openSettingsWindow(const SettingsWindowKind& kind) {
+void openSettingsWindow(const SettingsWindowKind& kind, void* appIcon) {
   HWND existing = static_cast<HWND>(settingsWindows.*kind.handle);
   if (existing && IsWindow(existing)) {
     ShowWindow(existing, SW_SHOWNORMAL);
@@ -39,8 +40,8 @@ void openSettingsWindow(const SettingsWindowKind& kind) {
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = kind.windowProc;
   wc.hInstance = instance;
-  wc.hIcon = static_cast<HICON>(loadAppIcon());
-  wc.hIconSm = static_cast<HICON>(loadAppIcon());
+  wc.hIcon = static_cast<HICON>(appIcon);
+  wc.hIconSm = static_cast<HICON>(appIcon);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
   wc.lpszClassName = kind.className;

@@ -20,6 +20,7 @@
 #include "base/settings.h"
 #include "effects/effect_state.h"
 #include "frame_types.h"
+#include "app/overlay_pipeline_win.h"
 #include "gpu/compositor.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
@@ -54,7 +55,7 @@ class CompositorWine10 : public standin::OverlayPipelineTest {
   void handOutFrame(const std::vector<uint32_t>& texels) {
     setFrame(texels, W, H);
     control.script = {Acquire::Frame};
-    ASSERT_TRUE(acquireDesktopFrame());
+    ASSERT_TRUE(acquireOverlayFrame());
     ASSERT_TRUE(gpuPipeline.frameReady);
   }
 
@@ -140,7 +141,7 @@ TEST_F(CompositorWine10, BothShadersCompileWithoutErrorOrWarning) {
 // real one: build, acquisition into the mip chain, the half-resolution
 // read-back, and a draw that presents what the compositor makes of the frame.
 TEST_F(CompositorWine10, PipelineBuildsDrawsAndPresentsWithTheRealCompiler) {
-  ASSERT_TRUE(initGpuPipeline()) << ::testing::PrintToString(standin::logLines());
+  ASSERT_TRUE(initOverlayPipeline()) << ::testing::PrintToString(standin::logLines());
   EXPECT_TRUE(standin::logHas("GPU pipeline ready"));
   EXPECT_FALSE(standin::logHas("D3DCompile hr=0x80004005"));
   EXPECT_NE(gpuPipeline.vertexShader, nullptr);
@@ -160,7 +161,7 @@ TEST_F(CompositorWine10, PipelineBuildsDrawsAndPresentsWithTheRealCompiler) {
   EXPECT_EQ(wrong, 0) << "texels of mip 1 differ from the picture's 2 x 2 blocks";
 
   // Focus off and nothing else: the compositor shows the frame unchanged.
-  ASSERT_TRUE(renderAndPresent(scenes::Now, 0.0f)) << ::testing::PrintToString(standin::logLines());
+  ASSERT_TRUE(presentOverlayFrame(scenes::Now, 0.0f)) << ::testing::PrintToString(standin::logLines());
   EXPECT_TRUE(appShell.overlayVisible);
   EXPECT_TRUE(standin::logHas("Overlay visible: full-monitor compositor including taskbar region"));
   const std::vector<uint32_t> shown = presentedPicture();
@@ -171,7 +172,7 @@ TEST_F(CompositorWine10, PipelineBuildsDrawsAndPresentsWithTheRealCompiler) {
   // Focus on with the mouse in a corner: the far side is blurred.
   effectState.focusFade = 1.0f;
   effectState.cursor.cursorPx = {10.0f, 10.0f};
-  ASSERT_TRUE(renderAndPresent(scenes::Now + 100, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(scenes::Now + 100, 0.0f));
   const std::vector<uint32_t> blurred = presentedPicture();
   EXPECT_EQ(blurred[10 * W + 10], blocks[10 * W + 10]) << "sharp under the mouse";
   differing = 0;
@@ -198,7 +199,7 @@ TEST_F(CompositorWine10, PipelineBuildsDrawsAndPresentsWithTheRealCompiler) {
 TEST_F(CompositorWine10, FrameTypesAgreeWithTheLavapipeBuild) {
   const char* dir = std::getenv("HALCYRA_LAVAPIPE_FRAMES");
   ASSERT_NE(dir, nullptr) << "HALCYRA_LAVAPIPE_FRAMES must name the folder of the lavapipe pictures";
-  ASSERT_TRUE(initGpuPipeline()) << ::testing::PrintToString(standin::logLines());
+  ASSERT_TRUE(initOverlayPipeline()) << ::testing::PrintToString(standin::logLines());
   handOutFrame(scenes::comparisonPicture(W, H));
 
   constexpr int MaxChannelDiff = 1;
@@ -207,7 +208,7 @@ TEST_F(CompositorWine10, FrameTypesAgreeWithTheLavapipeBuild) {
     SCOPED_TRACE(f.name);
     effectState = f.state;
     settings = f.settings;
-    ASSERT_TRUE(renderAndPresent(scenes::Now, f.lid));
+    ASSERT_TRUE(presentOverlayFrame(scenes::Now, f.lid));
     const std::vector<uint32_t> shown = presentedPicture();
 
     std::vector<uint32_t> expected(size_t(W) * H);

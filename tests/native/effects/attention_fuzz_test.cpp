@@ -11,7 +11,12 @@
 #include <random>
 #include <string>
 
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
+#include "app/commands.h"
+#include "effects/click_memory.h"
+#include "effects/dwell.h"
+#include "effects/residuals.h"
+#include "effects/smart_target.h"
 #include "effects/focus.h"
 #include "effects/semantic_link.h"
 #include "fake_platform.h"

@@ -2,7 +2,12 @@
 // and screenshot mode let run, and the helper poll right after focus goes on.
 #include <gtest/gtest.h>
 
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
+#include "app/commands.h"
+#include "effects/click_memory.h"
+#include "effects/dwell.h"
+#include "effects/residuals.h"
+#include "effects/smart_target.h"
 #include "effects/focus.h"
 #include "effects/semantic_link.h"
 #include "fake_platform.h"

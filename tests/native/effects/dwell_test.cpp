@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "base/log.h"
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
+#include "effects/click_memory.h"
+#include "effects/dwell.h"
+#include "effects/residuals.h"
+#include "effects/smart_target.h"
 
 namespace {
 

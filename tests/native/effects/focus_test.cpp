@@ -52,6 +52,17 @@ bool same(const uint64_t (&a)[16], const uint64_t (&b)[16]) {
   return true;
 }
 
+// differences() names every field of these records. A field added to one of
+// them changes its size: list it below, then update the size here.
+static_assert(sizeof(CursorState) == 48, "a CursorState field is missing from differences()");
+static_assert(sizeof(DwellState) == 48, "a DwellState field is missing from differences()");
+static_assert(sizeof(SmartTargetState) == 116, "a SmartTargetState field is missing from differences()");
+static_assert(sizeof(ClickState) == 72, "a ClickState field is missing from differences()");
+static_assert(sizeof(SelectionState) == 128, "a SelectionState field is missing from differences()");
+static_assert(sizeof(MotionProbeState) == 168, "a MotionProbeState field is missing from differences()");
+static_assert(sizeof(SleepState) == 96, "a SleepState field is missing from differences()");
+static_assert(sizeof(EffectState) == 792, "an EffectState field is missing from differences()");
+
 std::vector<std::string> differences(const EffectState& a, const EffectState& b) {
   std::vector<std::string> out;
 #define FIELD(f) \
@@ -315,20 +326,32 @@ EffectState expectedAfterEmergencyHide(bool focusOn) {
   return expected;
 }
 
-TEST(EmergencyHideReset, ClearsExactlyItsListAndTheRebuildSchedule) {
+TEST(EmergencyHideReset, ClearsExactlyItsList) {
   for (bool focusOn : {true, false}) {
     EffectState state = sentinelState(focusOn);
-    GpuPipeline gpu;
-    gpu.gpuFailCount = 9;
-    gpu.gpuRetryAt = 4444;
-    gpu.presentFailCount = 1;
-    gpu.lastZOrderGuardAt = 321;
-    resetEffectForEmergencyHide(state, gpu);
+    resetEffectForEmergencyHide(state);
     EXPECT_EQ(differences(state, expectedAfterEmergencyHide(focusOn)), std::vector<std::string>{}) << focusOn;
-    EXPECT_EQ(gpu.gpuFailCount, 0u);
-    EXPECT_EQ(gpu.gpuRetryAt, 0u);
-    EXPECT_EQ(gpu.presentFailCount, 1u);
-    EXPECT_EQ(gpu.lastZOrderGuardAt, 321u);
+  }
+}
+
+TEST(PipelineReleaseReset, ClearsTheProbeAndThePreFrameAndKeepsTheStorage) {
+  for (bool focusOn : {true, false}) {
+    EffectState state = sentinelState(focusOn);
+    state.selection.preFramePixels.assign(1000, 7u);
+    const size_t capacity = state.selection.preFramePixels.capacity();
+    EffectState expected = sentinelState(focusOn);
+    expected.motion.stagingPrimed = false;
+    expected.motion.stagingIndex = 0;
+    expected.motion.baselineValid = false;
+    expected.motion.contentChangedAt = 0;
+    expected.motion.lastProbeAt = 0;
+    expected.selection.preFrameWanted = false;
+    expected.selection.preFrameValid = false;
+    expected.selection.preFramePixels.clear();
+
+    resetEffectForPipelineRelease(state);
+    EXPECT_EQ(differences(state, expected), std::vector<std::string>{}) << focusOn;
+    EXPECT_EQ(state.selection.preFramePixels.capacity(), capacity) << "storage kept for the next drag";
   }
 }
 
@@ -339,6 +362,8 @@ TEST_F(Focus, EmergencyHideReleasesIdlesAndLogsAlsoWithFocusOff) {
     gpuPipeline.gpuReady = focusOn;
     gpuPipeline.gpuFailCount = 3;
     gpuPipeline.gpuRetryAt = 999;
+    gpuPipeline.presentFailCount = 1;
+    gpuPipeline.lastZOrderGuardAt = 321;
     appShell.timerIntervalMs = 7;
     setHighTimerResolution(true);
     fake.setTimerCalls.clear();
@@ -351,8 +376,10 @@ TEST_F(Focus, EmergencyHideReleasesIdlesAndLogsAlsoWithFocusOff) {
     EXPECT_EQ(fake.endCalls, 1);
     EXPECT_EQ(fake.setTimerCalls, std::vector<uint32_t>{250});
     EXPECT_EQ(appShell.timerIntervalMs, 250u);
-    EXPECT_EQ(gpuPipeline.gpuFailCount, 0u);
+    EXPECT_EQ(gpuPipeline.gpuFailCount, 0u) << "the rebuild schedule is cleared";
     EXPECT_EQ(gpuPipeline.gpuRetryAt, 0u);
+    EXPECT_EQ(gpuPipeline.presentFailCount, 1u);
+    EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, 321u);
     EXPECT_EQ(fake.log, std::vector<std::string>{"EMERGENCY overlay hidden and GPU released"});
   }
 }
@@ -378,22 +405,6 @@ TEST(EffectStateRecord, MonitorPixelsDoNotOverflow) {
   const FloatPoint q = monitorPixels(IntPoint{-1000, 400}, IntPoint{-1920, 100});
   EXPECT_EQ(q.x, 920.0f);
   EXPECT_EQ(q.y, 300.0f);
-}
-
-TEST(EffectStateRecord, StartsAtItsInitialValues) {
-  const EffectState e;
-  EXPECT_EQ(e.smart.rawWindow.kind, WindowContext);
-  EXPECT_EQ(e.smart.window.kind, WindowContext);
-  EXPECT_EQ(e.smart.lastLoggedKind, -1);
-  EXPECT_EQ(e.clicks.windowHold.rect.kind, WindowHold);
-  EXPECT_EQ(e.clicks.windowHold.strength, 1.0f);
-  EXPECT_FALSE(e.clicks.windowHold.rect.valid);
-  EXPECT_EQ(e.selection.dragRect.kind, TextSelection);
-  EXPECT_EQ(e.smart.rawTarget.kind, MouseFallback);
-  EXPECT_FALSE(e.smart.rawWindow.valid);
-  EXPECT_TRUE(e.trailPoints.empty() && e.ghosts.empty() && e.scrubPoints.empty());
-  EXPECT_EQ(e.focusFade, 0.0f);
-  EXPECT_EQ(e.cursor.lastMotionAt, 0u);
 }
 
 }  // namespace

@@ -117,7 +117,10 @@ class Probe : public ::testing::Test {
   void screen(uint32_t texel) {
     for (uint64_t& t : fake.screenTexels) t = texel;
   }
-  void probeAt(uint64_t t) { probeContentMotion(effectState, settings, gpuPipeline, t); }
+  void probeAt(uint64_t t) {
+    probeContentMotion(effectState, settings, captureView(gpuPipeline), t,
+                       MotionTexelAccess{tickPlatform().copyMotionTexels, tickPlatform().readMotionTexels});
+  }
   MotionProbeState& m() { return effectState.motion; }
 };
 

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
+#include "effects/click_memory.h"
+#include "effects/dwell.h"
+#include "effects/residuals.h"
+#include "effects/smart_target.h"
 #include "fake_platform.h"
 
 namespace {

@@ -3,7 +3,11 @@
 
 #include <cmath>
 
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
+#include "effects/click_memory.h"
+#include "effects/dwell.h"
+#include "effects/residuals.h"
+#include "effects/smart_target.h"
 
 namespace {
 

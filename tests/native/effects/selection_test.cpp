@@ -250,7 +250,10 @@ class Resolve : public ::testing::Test {
     effectState.focusOn = true;
   }
   SelectionState& sel() { return effectState.selection; }
-  void resolveAt(uint64_t t) { resolvePendingSelection(effectState, settings, gpuPipeline, t, readHelper); }
+  void resolveAt(uint64_t t) {
+    resolvePendingSelection(effectState, settings, gpuPipeline.outputRect, t, readHelper,
+                            tickPlatform().readBackHalfResFrame);
+  }
   // A press whose pre-frame is read at t, released at t + 100.
   void drag(const Frames& f, uint64_t t) {
     sel().preFrameWanted = true;

@@ -39,7 +39,7 @@ class SleepWake : public ::testing::Test {
     settings.preset = 2;
   }
 
-  void tick(uint64_t t, float dt) { updateSleepState(effectState, settings, t, dt); }
+  void tick(uint64_t t, float dt) { updateSleepState(effectState, settings, t, dt, fake.cursor); }
 
   void runTimeline(const std::vector<Row>& rows, uint64_t start) {
     uint64_t t = start;
@@ -84,7 +84,7 @@ TEST_F(SleepWake, FallsAsleepThenIntoDeepSleepAndAWakeDuringDeepSleepDisperses) 
       {70000, "the mouse moves", mouseMoves(70000), false, true, 1.0f, 1.0f,
        {"WAKE dispersion start reason=mouse motion fromSleep=1.00 fromDeep=1.00 natural=18000 ms"}},
       {72000, "a second trigger changes nothing; the clouds hold for 18 % of the way",
-       [] { startWakeDispersion(effectState, settings, 72000, "window context"); }, false, true, 1.0f, 0.9868f, {}},
+       [] { startWakeDispersion(effectState, settings, 72000, fake.cursor, "window context"); }, false, true, 1.0f, 0.9868f, {}},
       {79000, "half way", nullptr, false, true, 0.6877f, 0.4896f, {}},
       // The tick that starts a dispersion advances it too, so 18000 ms of
       // progress end 17900 ms after the start.
@@ -205,23 +205,23 @@ TEST_F(SleepWake, NaturalLengthFollowsTheDepthOfTheSleep) {
     effectState.sleep.deepBlend = c.deep;
     fake.cursor = {-40, 7};
     effectState.sleep.energyLastPos = {999, 999};
-    startWakeDispersion(effectState, settings, 50000, "mouse motion");
+    startWakeDispersion(effectState, settings, 50000, fake.cursor, "mouse motion");
     const SleepState& s = effectState.sleep;
     EXPECT_EQ(s.naturalWakeMs, c.natural);
     EXPECT_TRUE(s.dispersing);
     EXPECT_FALSE(s.sleeping);
     EXPECT_EQ(s.wakeStartAt, 50000u);
     EXPECT_EQ(s.energyLastAt, 50000u);
-    EXPECT_EQ(s.energyLastPos, (IntPoint{-40, 7})) << "the cursor as the platform reads it";
+    EXPECT_EQ(s.energyLastPos, (IntPoint{-40, 7})) << "the cursor it was handed";
   }
 
-  // The tick platform's cursor is (0, 0) when it cannot be read, and the
+  // The tick hands in (0, 0) when the cursor cannot be read, and the
   // dispersion starts from exactly that, never from what the field held.
   SetUp();
   effectState.sleep.sleepBlend = 0.5f;
   effectState.sleep.energyLastPos = {1234, 5678};
   fake.cursor = {};
-  startWakeDispersion(effectState, settings, 50000, "window context");
+  startWakeDispersion(effectState, settings, 50000, fake.cursor, "window context");
   EXPECT_EQ(effectState.sleep.energyLastPos, (IntPoint{0, 0}));
 }
 
@@ -231,7 +231,7 @@ TEST_F(SleepWake, KneeAppliesOnlyAboveADeepBlendOf012AndDt0HoldsTheDispersion) {
     SetUp();
     effectState.sleep.sleepBlend = 1.0f;
     effectState.sleep.deepBlend = deep;
-    startWakeDispersion(effectState, settings, 50000, "mouse motion");
+    startWakeDispersion(effectState, settings, 50000, fake.cursor, "mouse motion");
     tick(50000, 0.0f);
     EXPECT_EQ(effectState.sleep.wakeProgress, 0.0f) << "dt 0 does not advance a dispersion";
     tick(50100, 100.0f);
@@ -257,7 +257,7 @@ TEST_F(SleepWake, KneeAppliesOnlyAboveADeepBlendOf012AndDt0HoldsTheDispersion) {
 TEST_F(SleepWake, FullEnergyRunsTheDispersionElevenTimesAsFast) {
   effectState.sleep.sleepBlend = 1.0f;
   effectState.sleep.deepBlend = 1.0f;
-  startWakeDispersion(effectState, settings, 50000, "mouse motion");
+  startWakeDispersion(effectState, settings, 50000, fake.cursor, "mouse motion");
   uint64_t t = 50000;
   while (effectState.sleep.dispersing && t < 70000) {
     effectState.sleep.wakeEnergy = 1.0f;

@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "base/log.h"
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
+#include "effects/click_memory.h"
+#include "effects/dwell.h"
+#include "effects/residuals.h"
+#include "effects/sleep.h"
+#include "effects/smart_target.h"
 
 namespace {
 
 std::vector<std::string> logged;
+// The polls that reported a new window context.
 std::vector<std::string> wakes;
 
 struct Rig {
@@ -56,8 +62,7 @@ struct Rig {
   // The next tick that polls (45 ms later), with a 16 ms step.
   void poll(float dt = 16.0f) {
     now += 45;
-    updateSmartTarget(state, link, output, settings, now, dt,
-                      [](uint64_t, const char* reason) { wakes.emplace_back(reason); });
+    if (updateSmartTarget(state, link, output, settings, now, dt).newWindowContext) wakes.emplace_back("new window");
   }
   const AttentionRect& raw() const { return state.smart.rawTarget; }
 };
@@ -210,7 +215,8 @@ TEST(SmartTargetWindow, NewContextsResetTheProbeWakeTheViewAndLogLargeSizeChange
   EXPECT_EQ(windowLines().size(), 2u);
 }
 
-TEST(SmartTargetWindow, TheWakeTriggerFiresOnlyForASleepingOrFadingView) {
+// The tick wakes the view for a new window context by this rule.
+TEST(SmartTargetWindow, ANewWindowContextWakesOnlyASleepingOrFadingView) {
   struct Case {
     bool sleeping;
     float sleepBlend, deepBlend;
@@ -225,10 +231,8 @@ TEST(SmartTargetWindow, TheWakeTriggerFiresOnlyForASleepingOrFadingView) {
     rig.state.sleep.deepBlend = c.deepBlend;
     rig.window(300, 200, 1100, 800);
     rig.poll();
-    ASSERT_EQ(wakes.size(), c.wakes ? 1u : 0u) << c.sleepBlend << " " << c.deepBlend;
-    if (c.wakes) {
-      EXPECT_EQ(wakes[0], "window context");
-    }
+    ASSERT_EQ(wakes.size(), 1u) << "a first window is a new context";
+    EXPECT_EQ(wakeTriggerApplies(rig.state.sleep), c.wakes) << c.sleepBlend << " " << c.deepBlend;
   }
 }
 
@@ -310,20 +314,20 @@ TEST(SmartTargetPolling, PollsOnlyWithFocusAndMoreThan44MsApart) {
   Rig rig;
   rig.element(1, 500, 300, 600, 340);
   rig.link.lastPollAt = 0;
-  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now, 16, nullptr);
+  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now, 16);
   EXPECT_TRUE(rig.raw().valid) << "lastPollAt 0 always polls";
   EXPECT_EQ(rig.link.lastPollAt, rig.now);
 
   rig.noElement();
-  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 44, 16, nullptr);
+  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 44, 16);
   EXPECT_TRUE(rig.raw().valid) << "44 ms later: no poll";
-  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 45, 16, nullptr);
+  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 45, 16);
   EXPECT_FALSE(rig.raw().valid) << "45 ms later: polled";
 
   rig.state.focusOn = false;
   rig.element(1, 500, 300, 600, 340);
   const uint64_t last = rig.link.lastPollAt;
-  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 1000, 16, nullptr);
+  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 1000, 16);
   EXPECT_FALSE(rig.raw().valid) << "focus off: no poll";
   EXPECT_EQ(rig.link.lastPollAt, last);
 }
@@ -353,7 +357,7 @@ TEST(SmartTargetSmoothing, FractionsPerRateAndStep) {
     // Falling: the window blend drops by 3.5 % of the way per 16 ms.
     rig.state.focusOn = false;
     const float before = rig.state.smart.windowBlend;
-    updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 1, c.dt, nullptr);
+    updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 1, c.dt);
     EXPECT_NEAR(rig.state.smart.windowBlend, before * (1 - frac(0.965f)), 1e-5) << c.dt;
   }
 }
@@ -370,7 +374,7 @@ TEST(SmartTargetSmoothing, ADegenerateTargetJumpsAndTheFallbackFollowsTheCursor)
   // Between polls the goal is the box around this tick's cursor.
   rig.state.cursor.cursorPx = FloatPoint{1000, 1000};
   const float before = rig.state.smart.target.left;
-  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 1, 16, nullptr);
+  updateSmartTarget(rig.state, rig.link, rig.output, rig.settings, rig.now + 1, 16);
   EXPECT_NEAR(rig.state.smart.target.left, before + (992 - before) * 0.21f, 1e-3);
   EXPECT_FALSE(rig.state.smart.target.valid);
   EXPECT_EQ(rig.state.smart.target.kind, MouseFallback);

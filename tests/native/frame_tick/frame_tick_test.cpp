@@ -7,6 +7,7 @@
 
 #include "app/frame_tick.h"
 #include "app/pacing.h"
+#include "app/commands.h"
 #include "effects/focus.h"
 #include "fake_platform.h"
 

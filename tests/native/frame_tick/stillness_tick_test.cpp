@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/frame_tick.h"
+#include "app/commands.h"
 #include "effects/focus.h"
 #include "effects/semantic_link.h"
 #include "fake_platform.h"

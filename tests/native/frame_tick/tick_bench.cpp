@@ -16,6 +16,7 @@
 #include "app/frame_tick.h"
 #include "base/log.h"
 #include "base/settings.h"
+#include "app/commands.h"
 #include "effects/effect_state.h"
 #include "effects/focus.h"
 #include "effects/semantic_link.h"

@@ -12,6 +12,7 @@
 #include "app/frame_tick.h"
 #include "base/log.h"
 #include "app/overlay_window_win.h"
+#include "app/screenshot_win.h"
 #include "app/screenshot.h"
 #include "gpu/compositor.h"
 #include "harness.h"

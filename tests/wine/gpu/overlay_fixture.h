@@ -13,6 +13,7 @@
 
 #include "app/app_shell.h"
 #include "effects/effect_state.h"
+#include "app/overlay_pipeline_win.h"
 #include "gpu/compositor.h"
 #include "gpu/pipeline_win.h"
 #include "standins.h"
@@ -51,7 +52,7 @@ class OverlayPipelineTest : public ::testing::Test {
     effectState = EffectState{};
   }
   void TearDown() override {
-    releaseGpuResources();
+    releaseOverlayPipeline();
     releaseFrame();
     DestroyWindow(window_);
   }

@@ -9,6 +9,7 @@
 
 #include "app/app_shell.h"
 #include "effects/effect_state.h"
+#include "app/overlay_pipeline_win.h"
 #include "gpu/compositor.h"
 #include "gpu/constants.h"
 #include "gpu/pipeline_win.h"
@@ -35,8 +36,8 @@ class GpuPipelineWine : public standin::OverlayPipelineTest {
 TEST_F(GpuPipelineWine, RefusesWithoutCaptureExclusionAndHidesAVisibleOverlay) {
   appShell.excludedFromCapture = false;
   appShell.overlayVisible = true;
-  EXPECT_FALSE(initGpuPipeline());
-  EXPECT_FALSE(initGpuPipeline());
+  EXPECT_FALSE(initOverlayPipeline());
+  EXPECT_FALSE(initOverlayPipeline());
   EXPECT_EQ(standin::countLog("GPU init refused: WDA_EXCLUDEFROMCAPTURE not active"), 2);
   EXPECT_EQ(control.hideOverlayCalls, 1) << "hidden through the release, once";
   EXPECT_FALSE(appShell.overlayVisible);
@@ -45,7 +46,7 @@ TEST_F(GpuPipelineWine, RefusesWithoutCaptureExclusionAndHidesAVisibleOverlay) {
 }
 
 TEST_F(GpuPipelineWine, BuildsEveryObjectWithTheDescribedShapes) {
-  ASSERT_TRUE(initGpuPipeline()) << ::testing::PrintToString(standin::logLines());
+  ASSERT_TRUE(initOverlayPipeline()) << ::testing::PrintToString(standin::logLines());
   const GpuPipeline& g = gpuPipeline;
   EXPECT_TRUE(g.gpuReady);
   EXPECT_FALSE(g.frameReady);
@@ -112,7 +113,7 @@ TEST_F(GpuPipelineWine, BuildsEveryObjectWithTheDescribedShapes) {
   // A second call while it stands touches nothing and logs nothing.
   const size_t lines = standin::logLines().size();
   ID3D11Device* device = g.device;
-  EXPECT_TRUE(initGpuPipeline());
+  EXPECT_TRUE(initOverlayPipeline());
   EXPECT_EQ(g.device, device);
   EXPECT_EQ(standin::logLines().size(), lines);
 }
@@ -120,7 +121,7 @@ TEST_F(GpuPipelineWine, BuildsEveryObjectWithTheDescribedShapes) {
 TEST_F(GpuPipelineWine, ModeSizeRulesOverTheDesktopSize) {
   control.modeWidth = 1280;
   control.modeHeight = 3;
-  ASSERT_TRUE(initGpuPipeline());
+  ASSERT_TRUE(initOverlayPipeline());
   EXPECT_EQ(gpuPipeline.outputRect.width, 1280);
   EXPECT_EQ(gpuPipeline.outputRect.height, 3);
   EXPECT_TRUE(standin::logHas("DXGI output 1920x1080 at 0,0 adapter=" +
@@ -133,7 +134,7 @@ TEST_F(GpuPipelineWine, ModeSizeRulesOverTheDesktopSize) {
 }
 
 TEST_F(GpuPipelineWine, ReleaseOrderAndWhatSurvivesIt) {
-  ASSERT_TRUE(initGpuPipeline());
+  ASSERT_TRUE(initOverlayPipeline());
   const OutputRect rect = gpuPipeline.outputRect;
   gpuPipeline.gpuRetryAt = 777;
   gpuPipeline.lastZOrderGuardAt = 555;
@@ -144,7 +145,7 @@ TEST_F(GpuPipelineWine, ReleaseOrderAndWhatSurvivesIt) {
   const size_t capacity = effectState.selection.preFramePixels.capacity();
   appShell.overlayVisible = true;
 
-  releaseGpuResources();
+  releaseOverlayPipeline();
   EXPECT_EQ(control.hideOverlayCalls, 1);
   EXPECT_TRUE(standin::logHas("Overlay hidden"));
   EXPECT_TRUE(control.duplicationDestroyed);
@@ -172,7 +173,7 @@ TEST_F(GpuPipelineWine, ReleaseOrderAndWhatSurvivesIt) {
   EXPECT_EQ(effectState.selection.preFramePixels.capacity(), capacity) << "storage kept";
 
   // A release of nothing only clears the flags and hides nothing hidden.
-  releaseGpuResources();
+  releaseOverlayPipeline();
   EXPECT_EQ(control.hideOverlayCalls, 1);
 }
 
@@ -182,7 +183,7 @@ TEST_F(GpuPipelineWine, DeniedDuplicationIsLoggedOnAttempts1And8And16) {
   for (uint32_t count = 0; count < 17; ++count) {
     gpuPipeline.gpuFailCount = count;
     const size_t before = standin::countLog("DuplicateOutput hr=0x80070005");
-    EXPECT_FALSE(initGpuPipeline());
+    EXPECT_FALSE(initOverlayPipeline());
     if (standin::countLog("DuplicateOutput hr=0x80070005") > int(before)) logged.push_back(count + 1);
     EXPECT_EQ(gpuPipeline.factory, nullptr) << "everything released";
     EXPECT_EQ(gpuPipeline.device, nullptr);
@@ -196,7 +197,7 @@ TEST_F(GpuPipelineWine, DeniedDuplicationIsLoggedOnAttempts1And8And16) {
   control.duplicateResult = E_NOTIMPL;  // what Wine itself answers
   for (uint32_t count : {3u, 4u}) {
     gpuPipeline.gpuFailCount = count;
-    EXPECT_FALSE(initGpuPipeline());
+    EXPECT_FALSE(initOverlayPipeline());
   }
   EXPECT_EQ(standin::countLog("DuplicateOutput hr=0x80004001"), 2) << "other failures every time";
 }
@@ -283,7 +284,7 @@ TEST_F(GpuPipelineWine, OutputSearchEndsAfter16AdaptersAnd16OutputsEach) {
 
 TEST_F(GpuPipelineWine, CompilerErrorIsLoggedThenTheStepAndNothingRemains) {
   control.compileFails = true;
-  EXPECT_FALSE(initGpuPipeline());
+  EXPECT_FALSE(initOverlayPipeline());
   const auto& lines = standin::logLines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "compositor.hlsl(12,3): error X3004: undeclared identifier 'q'");
@@ -295,44 +296,44 @@ TEST_F(GpuPipelineWine, CompilerErrorIsLoggedThenTheStepAndNothingRemains) {
 }
 
 TEST_F(GpuPipelineWine, AcquisitionCountsFailuresAndCopiesFramesIntoTheMipChain) {
-  ASSERT_TRUE(initGpuPipeline());
+  ASSERT_TRUE(initOverlayPipeline());
   makeFrame();
   std::vector<uint32_t> pixels(5, 42u);
   EXPECT_FALSE(readBackHalfResFrame(pixels)) << "no frame copied yet";
   EXPECT_EQ(pixels, std::vector<uint32_t>(5, 42u));
 
-  EXPECT_TRUE(acquireDesktopFrame()) << "nothing new: go on";
+  EXPECT_TRUE(acquireOverlayFrame()) << "nothing new: go on";
   EXPECT_EQ(control.lastTimeout, 0u) << "never waits";
   EXPECT_FALSE(gpuPipeline.frameReady);
 
   control.script = {Acquire::Fail, Acquire::Fail, Acquire::Timeout, Acquire::NotATexture, Acquire::Fail};
-  EXPECT_TRUE(acquireDesktopFrame());
-  EXPECT_TRUE(acquireDesktopFrame());
-  EXPECT_TRUE(acquireDesktopFrame());
+  EXPECT_TRUE(acquireOverlayFrame());
+  EXPECT_TRUE(acquireOverlayFrame());
+  EXPECT_TRUE(acquireOverlayFrame());
   EXPECT_EQ(gpuPipeline.acquireFailCount, 2u) << "a time-out changes nothing";
-  EXPECT_TRUE(acquireDesktopFrame()) << "a frame without a texture counts as the 3rd failure";
+  EXPECT_TRUE(acquireOverlayFrame()) << "a frame without a texture counts as the 3rd failure";
   EXPECT_EQ(control.heldFrames, 0) << "and is released";
   EXPECT_EQ(control.releaseFrameCalls, 1);
   EXPECT_TRUE(standin::logHas("Frame QI texture hr=0x80004002"));
-  EXPECT_FALSE(acquireDesktopFrame()) << "the 4th failure in a row";
+  EXPECT_FALSE(acquireOverlayFrame()) << "the 4th failure in a row";
   EXPECT_EQ(standin::countLog("AcquireNextFrame hr=0x887a0001"), 3);
 
   control.script = {Acquire::Frame};
-  EXPECT_TRUE(acquireDesktopFrame());
+  EXPECT_TRUE(acquireOverlayFrame());
   EXPECT_TRUE(gpuPipeline.frameReady);
   EXPECT_EQ(gpuPipeline.acquireFailCount, 0u);
   EXPECT_EQ(control.heldFrames, 0);
   EXPECT_EQ(control.releaseFrameCalls, 2);
 
   control.script = {Acquire::AccessLost};
-  EXPECT_FALSE(acquireDesktopFrame());
+  EXPECT_FALSE(acquireOverlayFrame());
   EXPECT_TRUE(standin::logHas("Desktop duplication access lost"));
   EXPECT_EQ(gpuPipeline.acquireFailCount, 0u);
 
   // Screenshot mode holds the frozen frame and asks the duplication nothing.
   appShell.screenshotMode = true;
   const int calls = control.acquireCalls;
-  EXPECT_TRUE(acquireDesktopFrame());
+  EXPECT_TRUE(acquireOverlayFrame());
   EXPECT_EQ(control.acquireCalls, calls);
 
   // Mip 1 of the copied frame, 960 x 540, row by row; a longer array shrinks.
@@ -352,17 +353,17 @@ TEST_F(GpuPipelineWine, AcquisitionCountsFailuresAndCopiesFramesIntoTheMipChain)
 }
 
 TEST_F(GpuPipelineWine, PresentUploadsTheConstantsShowsTheOverlayAndGuardsItsZOrder) {
-  ASSERT_TRUE(initGpuPipeline());
+  ASSERT_TRUE(initOverlayPipeline());
   makeFrame();
-  EXPECT_FALSE(renderAndPresent(1000, 0.0f)) << "no frame yet: nothing drawn";
+  EXPECT_FALSE(presentOverlayFrame(1000, 0.0f)) << "no frame yet: nothing drawn";
   control.script = {Acquire::Frame};
-  ASSERT_TRUE(acquireDesktopFrame());
+  ASSERT_TRUE(acquireOverlayFrame());
 
   effectState.focusFade = 0.5f;
   effectState.cursor.cursorPx = {320.0f, 240.0f};
   effectState.trailPoints.push_back({10.0f, 20.0f, 900, 3800, 1.0f});
   const uint64_t now = 100000;
-  ASSERT_TRUE(renderAndPresent(now, 0.25f)) << ::testing::PrintToString(standin::logLines());
+  ASSERT_TRUE(presentOverlayFrame(now, 0.25f)) << ::testing::PrintToString(standin::logLines());
   EXPECT_TRUE(appShell.overlayVisible);
   EXPECT_TRUE(IsWindowVisible(window_));
   EXPECT_EQ(standin::countLog("Overlay visible: full-monitor compositor including taskbar region"), 1);
@@ -391,21 +392,21 @@ TEST_F(GpuPipelineWine, PresentUploadsTheConstantsShowsTheOverlayAndGuardsItsZOr
   staging->Release();
 
   // The guard at most every 120 ms, never in screenshot mode.
-  ASSERT_TRUE(renderAndPresent(now + 119, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now + 119, 0.0f));
   EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, now);
-  ASSERT_TRUE(renderAndPresent(now + 120, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now + 120, 0.0f));
   EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, now + 120);
   appShell.screenshotMode = true;
-  ASSERT_TRUE(renderAndPresent(now + 1000, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now + 1000, 0.0f));
   EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, now + 120);
   EXPECT_EQ(standin::countLog("Overlay visible: full-monitor compositor including taskbar region"), 1);
 }
 
 TEST_F(GpuPipelineWine, TaskbarGuardNotesEachNewTaskbarOnce) {
-  ASSERT_TRUE(initGpuPipeline());
+  ASSERT_TRUE(initOverlayPipeline());
   makeFrame();
   control.script = {Acquire::Frame};
-  ASSERT_TRUE(acquireDesktopFrame());
+  ASSERT_TRUE(acquireOverlayFrame());
   const std::string detected = "TASKBAR detected; overlay z-order guard active";
 
   WNDCLASSW wc = {};
@@ -421,19 +422,19 @@ TEST_F(GpuPipelineWine, TaskbarGuardNotesEachNewTaskbarOnce) {
   HWND own = systemTaskbar ? nullptr : makeTaskbar();
 
   uint64_t now = 50000;
-  ASSERT_TRUE(renderAndPresent(now, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now, 0.0f));
   EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), FindWindowW(L"Shell_TrayWnd", nullptr));
   EXPECT_EQ(standin::countLog(detected), 1);
-  ASSERT_TRUE(renderAndPresent(now += 200, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now += 200, 0.0f));
   EXPECT_EQ(standin::countLog(detected), 1) << "the same taskbar is not noted again";
   if (systemTaskbar) return;  // Wine's own shell is up; it cannot be restarted from here
 
   DestroyWindow(own);
-  ASSERT_TRUE(renderAndPresent(now += 200, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now += 200, 0.0f));
   EXPECT_EQ(gpuPipeline.taskbarWindow, nullptr) << "gone: forgotten without a line";
   EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, now) << "the overlay is still set topmost";
   own = makeTaskbar();  // the shell restarted
-  ASSERT_TRUE(renderAndPresent(now += 200, 0.0f));
+  ASSERT_TRUE(presentOverlayFrame(now += 200, 0.0f));
   EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), own);
   EXPECT_EQ(standin::countLog(detected), 2);
   DestroyWindow(own);

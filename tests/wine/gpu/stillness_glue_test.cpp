@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "app/frame_tick.h"
 #include "base/settings.h"
 #include "effects/effect_state.h"
 #include "effects/motion_probe.h"
 #include "effects/selection.h"
+#include "app/overlay_pipeline_win.h"
 #include "gpu/compositor.h"
 #include "gpu/motion_staging.h"
 #include "gpu/pipeline_win.h"
@@ -32,11 +32,6 @@ class StillnessGlueWine : public ::testing::TestWithParam<DXGI_FORMAT> {
     gpuPipeline = GpuPipeline{};
     effectState = EffectState{};
     settings = Settings{};
-    TickPlatform p;
-    p.copyMotionTexels = copyMotionTexels;
-    p.readMotionTexels = readMotionTexels;
-    p.readBackHalfResFrame = readBackHalfResFrame;
-    setTickPlatform(p);
 
     D3D_FEATURE_LEVEL level;
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
@@ -133,7 +128,8 @@ TEST_P(StillnessGlueWine, TheProbeSeesAChangeOneProbeBehind) {
   effectState.focusOn = true;
   effectState.cursor.lastMotionAt = 1000;
   uint64_t t = 2000;
-  auto probe = [&] { probeContentMotion(effectState, settings, gpuPipeline, t += 400); };
+  auto probe = [&] { probeContentMotion(effectState, settings, captureView(gpuPipeline), t += 400,
+                                          MotionTexelAccess{copyMotionTexels, readMotionTexels}); };
   probe();  // copies only
   probe();  // baseline from the first probe's texels
   ASSERT_TRUE(effectState.motion.baselineValid);
@@ -178,7 +174,7 @@ TEST_P(StillnessGlueWine, ADragIsHeldFromTheDifferenceOfTwoReadBacks) {
   std::vector<uint64_t> plain((W / 2) * (H / 2), 0xFF404040u);
   fillCapture(0, &plain);
   sel.preFrameWanted = true;
-  resolvePendingSelection(effectState, settings, gpuPipeline, 1000, nullptr);
+  resolvePendingSelection(effectState, settings, gpuPipeline.outputRect, 1000, nullptr, readBackHalfResFrame);
   EXPECT_EQ(sel.preFrameValid, !eight_);
   EXPECT_EQ(standin::countLog(eight_ ? "SELECTION pre-frame unavailable" : "SELECTION pre-frame captured half-res"), 1);
 
@@ -191,7 +187,7 @@ TEST_P(StillnessGlueWine, ADragIsHeldFromTheDifferenceOfTwoReadBacks) {
   sel.releasedAt = 1100;
   sel.dragStartPos = {8, 22};
   sel.dragEndPos = {40, 26};
-  resolvePendingSelection(effectState, settings, gpuPipeline, 1270, nullptr);
+  resolvePendingSelection(effectState, settings, gpuPipeline.outputRect, 1270, nullptr, readBackHalfResFrame);
   if (eight_) {
     EXPECT_TRUE(sel.rects.empty());
     EXPECT_EQ(standin::countLog("SELECTION no reliable text highlight detected; no hold created"), 1);

@@ -1,10 +1,9 @@
 // The low-level mouse hook: hands each event to the click memory and passes
 // it on unchanged.
-#include <windows.h>
+#include "app/mouse_hook_win.h"
 
 #include "app/app_shell.h"
-#include "app/overlay_window_win.h"
-#include "effects/attention.h"
+#include "app/mouse_hook.h"
 
 LRESULT CALLBACK mouseHookProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && lParam != 0) {

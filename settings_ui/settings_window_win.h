@@ -1,5 +1,4 @@
-// The settings windows' procedures and their place in the thread's message
-// loop.
+// The skeleton both settings windows share.
 #pragma once
 
 #include <windows.h>
@@ -7,9 +6,6 @@
 #include <span>
 
 #include "settings_ui/forms.h"
-
-LRESULT CALLBACK effectSettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK atmosphereSettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // What sets one settings window apart from the other. Both share the rest:
 // the class and its registration, the centred tool window, one window at a
@@ -36,20 +32,9 @@ struct SettingsWindowKind {
   void (*apply)(const Settings& form, Settings& s, EffectState& e);
 };
 
-// Opens the window of this kind, or raises it when it is open.
-void openSettingsWindow(const SettingsWindowKind& kind);
+// Opens the window of this kind with the opener's icon, or raises it when it
+// is open.
+void openSettingsWindow(const SettingsWindowKind& kind, void* appIcon);
 // The window procedure of every kind: WM_CREATE, the commands, closing.
 LRESULT settingsWindowMessage(const SettingsWindowKind& kind, HWND window, UINT message, WPARAM wParam,
                               LPARAM lParam);
-
-// Keyboard handling shared by both windows, so that they behave like
-// dialogs: focus returns to the last focused control when the window is
-// activated, and Enter presses the Save button with id saveId (DM_GETDEFID);
-// Esc reaches the window as IDCANCEL. True when the message was handled, with
-// its result.
-bool handleDialogFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int saveId, LRESULT& result);
-
-// Lets an open settings window take its keyboard messages as a dialog does
-// (Tab, Shift+Tab, Enter, Esc). True when the message has been handled and
-// must not be dispatched again.
-bool routeSettingsDialogMessage(MSG& msg);

@@ -1,14 +1,11 @@
-// Click memory: what the left mouse button does while focus is on, turned
-// into residuals, the double-click window hold and pending text selections.
+#include "effects/click_memory.h"
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/app_shell.h"
-#include "app/frame_tick.h"
-#include "app/frame_timer.h"
 #include "base/log.h"
-#include "effects/attention.h"
+#include "effects/residuals.h"
 
 namespace {
 
@@ -104,28 +101,12 @@ void drag(EffectState& state, const OutputRect& out, IntPoint down, IntPoint up,
 
 }  // namespace
 
-MouseHookOutcome handleMouseEvent(uint32_t message, IntPoint pt, const DoubleClickRules& rules) {
-  MouseHookOutcome outcome;
-  if (!appShell.overlayWindow) return outcome;
-  EffectState& state = effectState;
-  const Settings& s = settings;
-
-  // Motion brings the timer to its fastest interval at once; without a
-  // pipeline there is nothing to draw, so the machine is not woken for it.
-  if (message == MouseMoveMessage && state.focusOn && appShell.timerIntervalMs >= 8 && gpuPipeline.gpuReady) {
-    setFrameTimer(7);
-  }
-
-  if (appShell.screenshotMode) {
-    outcome.postScreenshotEnd =
-        appShell.screenshotLong && (message == LeftButtonUpMessage || message == RightButtonUpMessage);
-    return outcome;
-  }
-
+void rememberMouseEvent(EffectState& state, const Settings& s, const OutputRect& output, uint32_t message,
+                        IntPoint pt, const DoubleClickRules& rules, uint64_t now) {
   ClickState& c = state.clicks;
   if (!state.focusOn || !s.clickMemoryEnabled) {
     if (message == LeftButtonUpMessage) c.buttonDown = false;
-    return outcome;
+    return;
   }
 
   if (message == LeftButtonDownMessage) {
@@ -137,23 +118,21 @@ MouseHookOutcome handleMouseEvent(uint32_t message, IntPoint pt, const DoubleCli
     sel.preFrameWanted = true;
     sel.preFrameValid = false;
     sel.preFramePixels.clear();
-    return outcome;
+    return;
   }
 
   if (message == LeftButtonUpMessage && c.buttonDown) {
     c.buttonDown = false;
-    const uint64_t now = tickPlatform().tickCount();
     const int64_t dx = static_cast<int64_t>(pt.x) - c.downPos.x;
     const int64_t dy = static_cast<int64_t>(pt.y) - c.downPos.y;
     if (magnitude(dx) < ClickSlopPx && magnitude(dy) < ClickSlopPx) {
       if (isDoubleClick(state, pt, now, rules)) {
         holdWindow(state, s, now);
       } else {
-        singleClick(state, s, gpuPipeline.outputRect, pt, now);
+        singleClick(state, s, output, pt, now);
       }
     } else {
-      drag(state, gpuPipeline.outputRect, c.downPos, pt, now);
+      drag(state, output, c.downPos, pt, now);
     }
   }
-  return outcome;
 }

@@ -1,0 +1,28 @@
+#include "app/mouse_hook.h"
+
+#include "app/app_shell.h"
+#include "app/frame_tick.h"
+#include "app/frame_timer.h"
+#include "base/settings.h"
+#include "effects/effect_state.h"
+#include "gpu/compositor.h"
+
+MouseHookOutcome handleMouseEvent(uint32_t message, IntPoint pt, const DoubleClickRules& rules) {
+  MouseHookOutcome outcome;
+  if (!appShell.overlayWindow) return outcome;
+
+  // Motion brings the timer to its fastest interval at once; without a
+  // pipeline there is nothing to draw, so the machine is not woken for it.
+  if (message == MouseMoveMessage && effectState.focusOn && appShell.timerIntervalMs >= 8 && gpuPipeline.gpuReady) {
+    setFrameTimer(7);
+  }
+
+  if (appShell.screenshotMode) {
+    outcome.postScreenshotEnd =
+        appShell.screenshotLong && (message == LeftButtonUpMessage || message == RightButtonUpMessage);
+    return outcome;
+  }
+
+  rememberMouseEvent(effectState, settings, gpuPipeline.outputRect, message, pt, rules, tickPlatform().tickCount());
+  return outcome;
+}

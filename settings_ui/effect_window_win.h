@@ -1,0 +1,8 @@
+// The effect settings window.
+#pragma once
+
+#include <windows.h>
+
+LRESULT CALLBACK effectSettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Opens the window with the program's icon, or raises it when it is open.
+void openEffectSettingsWindow(void* appIcon);
