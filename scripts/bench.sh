@@ -4,13 +4,18 @@
 # constants build, and one whole frame tick of the effect engine at full
 # load. An optimised build without sanitizers, apart from the test build;
 # not part of the test command. Exits non-zero when the tick takes 10 us or
-# more.
+# more. The build's output goes to build/logs/bench-build.log, shown on
+# stderr when the build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-log.sh
 bash scripts/install-deps.sh >/dev/null
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALCYRA_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j 4 --target shader_compositor_bench gpu_constants_bench tick_engine_bench >/dev/null
+log=build/logs/bench-build.log
+mkdir -p build/logs
+: >"$log"
+build_logged "$log" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALCYRA_SANITIZE=OFF
+build_logged "$log" cmake --build "$build" -j 4 --target shader_compositor_bench gpu_constants_bench tick_engine_bench
 
 mkdir -p "$build/mesa-cache"
 # The compositor's own verdict (its exit status) is a figure here, not a

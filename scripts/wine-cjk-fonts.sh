@@ -14,9 +14,21 @@ fi
 marker="$WINEPREFIX/.halcyra-cjk-fonts"
 [ -f "$marker" ] && exit 0
 key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+# Quiet when it works; on a failure, the failed step's own output and no
+# marker, so that the next run tries again. The output goes through a file:
+# the wineserver that a step starts keeps its output open, and a pipe would
+# wait for the server to end.
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+step() {
+  "$@" >"$out" 2>&1 </dev/null && return 0
+  echo "wine-cjk-fonts.sh: '$*' failed (exit status $?) in $WINEPREFIX:" >&2
+  cat "$out" >&2
+  exit 1
+}
 for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
-  "$WINE" reg add "$key" /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  step "$WINE" reg add "$key" /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f
 done
 # The links are read when the server starts: let it end and save the registry.
-"$WINESERVER" -w
+step "$WINESERVER" -w
 touch "$marker"

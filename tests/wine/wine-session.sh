@@ -42,13 +42,27 @@ stop_all() {
 }
 trap stop_all EXIT
 
+# The prefix is marked ready only when every step of its making worked: a
+# half-made one would be taken as ready by every later run, and its faults
+# would show up as failures of unrelated tests.
+log="$build/wineboot.log"
+prefix_step() {
+  local what=$1
+  shift
+  "$@" >>"$log" 2>&1 </dev/null && return 0
+  echo "wine-session.sh: $what failed (exit status $?) for $WINEPREFIX; see $log" >&2
+  exit 1
+}
 if [ ! -f "$WINEPREFIX/.halcyra-ready" ]; then
   echo "wine-session.sh: creating Wine prefix $WINEPREFIX"
   rm -rf "$WINEPREFIX"
-  "$WINE" wineboot -i >"$build/wineboot.log" 2>&1
+  : >"$log"
+  prefix_step "wineboot -i" "$WINE" wineboot -i
   # Without a window manager, unmanaged windows avoid a 2 s wait per dialog close.
-  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$build/wineboot.log" 2>&1
-  "$WINESERVER" -w
+  prefix_step "reg add of the X11 Managed setting" \
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+  # The registry reaches the prefix's files only when the server ends.
+  prefix_step "wineserver -w (saving the registry)" "$WINESERVER" -w
   touch "$WINEPREFIX/.halcyra-ready"
 fi
 # Menus and boxes in the tests' screen captures must show their Chinese text.

@@ -6,8 +6,9 @@
 #   prefix_name     NAME: the prefix is BUILD_DIR/wineprefix-NAME;
 # and, where the prefix needs more than a copy, defined
 #   prepare_prefix  run once on a new prefix with WINEPREFIX, WINE, WINESERVER
-#                   and build set, its output going to a log; when it fails
-#                   the prefix stays unready and start fails.
+#                   and build set, its output going to a log, under set -e:
+#                   when any of its commands fails, the prefix stays unready
+#                   and start fails.
 set -uo pipefail
 action=$1
 build=$(cd "$2" && pwd)
@@ -30,29 +31,52 @@ for tool in "$WINE" "$WINESERVER"; do
   fi
 done
 
+# Runs one step of making the prefix, its output going to the log; a failed
+# step ends start with a message naming the log.
+step() {
+  local what=$1
+  shift
+  "$@" >>"$log" 2>&1 </dev/null && return 0
+  echo "$me: $what failed (exit status $?) for $prefix; see $log" >&2
+  exit 1
+}
+
 case "$action" in
   start)
     if [ -z "${DISPLAY:-}" ]; then
       echo "$me: no DISPLAY; run the Windows tests through tests/wine/wine-session.sh" >&2
       exit 1
     fi
+    # Marked ready only when every step worked: a half-made prefix would
+    # be taken as ready by every later run.
     if [ ! -f "$ready" ]; then
       rm -rf "$prefix" "$prefix.tmp"
       : >"$log"
       if [ -f "$main_prefix/.halcyra-ready" ]; then
-        cp -a "$main_prefix" "$prefix.tmp" || exit 1
+        step "copying $main_prefix" cp -a "$main_prefix" "$prefix.tmp"
         rm -f "$prefix.tmp/.halcyra-ready"
-        mv "$prefix.tmp" "$prefix" || exit 1
+        step "moving the copy into place" mv "$prefix.tmp" "$prefix"
       else
         echo "$me: creating Wine prefix $prefix"
-        "$WINE" wineboot -i >>"$log" 2>&1 </dev/null
-        "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$log" 2>&1 </dev/null
+        step "wineboot -i" "$WINE" wineboot -i
+        step "reg add of the X11 Managed setting" \
+          "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
       fi
       if declare -F prepare_prefix >/dev/null; then
-        prepare_prefix >>"$log" 2>&1 </dev/null || exit 1
+        # set -e holds only where the status is not tested, hence the subshell
+        # run as a plain command and its status read after.
+        (
+          set -e
+          prepare_prefix
+        ) >>"$log" 2>&1 </dev/null
+        rc=$?
+        if [ "$rc" -ne 0 ]; then
+          echo "$me: preparing $prefix failed (exit status $rc); see $log" >&2
+          exit 1
+        fi
       fi
       # The registry is saved when the server ends.
-      "$WINESERVER" -w
+      step "wineserver -w (saving the registry)" "$WINESERVER" -w
       touch "$ready"
     fi
     # Background processes of this prefix write to files, never to the pipe
