@@ -10,14 +10,20 @@
 //
 // The two smoothed samples (blur, lid) and the two noise fields (cloud, fog)
 // are each taken in a short loop that runs once per sample or field the
-// frame uses. A processor that runs both sides of every branch (a CPU
-// rasteriser) still skips a loop's later rounds, so there a frame that needs
-// one of the two pays for one; a GPU would do as well with plain branches.
-// The residual lists are plain unrolled loops: read with constant indices
-// they cost least when full.
+// frame uses, behind a branch that skips the loop in a frame that uses none:
+// an awake frame reads no noise, and a frame with the focus faded out and no
+// lid takes no smoothed sample. A GPU skips such code for the whole frame. A
+// CPU rasteriser runs both sides of every branch under a mask and always
+// runs a loop's first round, but leaves a loop once no pixel goes on: there
+// a frame pays for one sample and one field however few it uses, and for the
+// second only when it uses both. The residual lists are plain unrolled
+// loops: read with constant indices they cost least when full.
 //
 // Loops have fixed trip counts and their exits depend on constants only, so
-// every pixel of a frame leaves at the same round.
+// every pixel of a frame leaves at the same round. Shader model 4 only, and
+// nothing that some HLSL compilers refuse: no unrolled loop holds a break
+// (they cannot unroll a conditional jump), and no branch or loop carries an
+// attribute beyond [unroll] and [loop].
 
 Texture2D tex0 : register(t0);
 SamplerState sam0 : register(s0);
@@ -198,13 +204,15 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   float2 cp = (px + float2(cloudT * 5.0, -cloudT * 2.6)) / 118.0;
   float cn = 0.0;
   float fog = 0.0;
-  [loop] for (int ni = 0; ni < 2; ++ni) {
-    bool isFog = ni == 1 || !useCloud;
-    // One noise a round: the fog is the same noise at px / 125.
-    float v = cloudNoise(isFog ? px / 125.0 : cp);
-    if (isFog) fog = v;
-    else cn = v;
-    if (ni + 1 >= noiseFields) break;
+  if (noiseFields > 0) {
+    [loop] for (int ni = 0; ni < 2; ++ni) {
+      bool isFog = ni == 1 || !useCloud;
+      // One noise a round: the fog is the same noise at px / 125.
+      float v = cloudNoise(isFog ? px / 125.0 : cp);
+      if (isFog) fog = v;
+      else cn = v;
+      if (ni + 1 >= noiseFields) break;
+    }
   }
 
   // The sleep hole is measured from the mouse, not from the attention target.
@@ -226,12 +234,14 @@ float4 main(float4 p : SV_POSITION, float2 uv : TEXCOORD0) : SV_TARGET {
   int smoothSamples = (useBlur ? 1 : 0) + (la > 0.0 ? 1 : 0);
   float4 blurred = original;
   float3 lidRgb = original.rgb;
-  [loop] for (int mi = 0; mi < 2; ++mi) {
-    bool isLid = mi == 1 || !useBlur;
-    float4 s = smoothMip(uv, isLid ? 5.8 : lod);
-    if (isLid) lidRgb = s.rgb;
-    else if (lod >= 0.018) blurred = s;
-    if (mi + 1 >= smoothSamples) break;
+  if (smoothSamples > 0) {
+    [loop] for (int mi = 0; mi < 2; ++mi) {
+      bool isLid = mi == 1 || !useBlur;
+      float4 s = smoothMip(uv, isLid ? 5.8 : lod);
+      if (isLid) lidRgb = s.rgb;
+      else if (lod >= 0.018) blurred = s;
+      if (mi + 1 >= smoothSamples) break;
+    }
   }
 
   float3 rgb = original.rgb;
