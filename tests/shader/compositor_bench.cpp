@@ -1,15 +1,17 @@
 // Timing of one full-screen pass at 1920x1080 on lavapipe: the compositor
 // for a typical frame, a full-load frame falling asleep (every list full, the
-// lid, deep sleep, the sleep blend half-way) and a full-load frame asleep,
-// each against the literal shader on the same frame, and against the floor
-// of any full-screen pass (one sample per pixel) and a plain two-pass
-// separable Gaussian (33 taps per pass). Prints one figure a line as
-// "name value unit" (wall and processor time of each pass, and the ratios of
-// processor time); exits 1 when the compositor costs more than the literal
-// shader on any frame by more than the spread of the figures themselves
-// (timing the literal shader against itself on this shared machine gave
-// 0.93 to 1.02). HALCYRA_BENCH_PS=file.hlsl times another pixel shader
-// in the compositor's place (to weigh a change before making it).
+// lid, deep sleep, the sleep blend half-way), a full-load frame asleep, a
+// frame with nothing to do (focus faded out, no lid), the lid alone, and a
+// full-load frame falling asleep in the mist (both smoothed samples and both
+// noise fields), each against the literal shader on the same frame, and
+// against the floor of any full-screen pass (one sample per pixel) and a
+// plain two-pass separable Gaussian (33 taps per pass). Prints one figure a
+// line as "name value unit" (wall and processor time of each pass, and the
+// ratios of processor time); exits 1 when the compositor costs more than the
+// literal shader on any frame by more than the spread of the figures
+// themselves (timing the literal shader against itself on this shared
+// machine gave 0.93 to 1.02). HALCYRA_BENCH_PS=file.hlsl times another pixel
+// shader in the compositor's place (to weigh a change before making it).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +67,14 @@ int main(int argc, char** argv) {
   const CompositorConstants fallingAsleep = build(st, s, W, H, 0.6f);
   fullLoadFrame(st, s);
   const CompositorConstants asleep = build(st, s, W, H, 0.6f);
+  typicalFrame(st, s);
+  st.focusFade = 0.0f;
+  const CompositorConstants sharp = build(st, s, W, H);
+  const CompositorConstants lidOnly = build(st, s, W, H, 0.6f);
+  fallingAsleepFrame(st, s);
+  s.preset = 0;
+  s.fog = 0.6f;
+  const CompositorConstants mist = build(st, s, W, H, 0.6f);
   const float inv[4] = {1.0f / W, 1.0f / H, 0, 0};
 
   struct Timed {
@@ -80,6 +90,12 @@ int main(int argc, char** argv) {
       {"literal_full_load_falling_asleep", {{&literalPass, &tex, &fallingAsleep, sizeof(fallingAsleep), &target}}},
       {"compositor_full_load_asleep", {{&compositor, &tex, &asleep, sizeof(asleep), &target}}},
       {"literal_full_load_asleep", {{&literalPass, &tex, &asleep, sizeof(asleep), &target}}},
+      {"compositor_sharp", {{&compositor, &tex, &sharp, sizeof(sharp), &target}}},
+      {"literal_sharp", {{&literalPass, &tex, &sharp, sizeof(sharp), &target}}},
+      {"compositor_lid_only", {{&compositor, &tex, &lidOnly, sizeof(lidOnly), &target}}},
+      {"literal_lid_only", {{&literalPass, &tex, &lidOnly, sizeof(lidOnly), &target}}},
+      {"compositor_mist_falling_asleep", {{&compositor, &tex, &mist, sizeof(mist), &target}}},
+      {"literal_mist_falling_asleep", {{&literalPass, &tex, &mist, sizeof(mist), &target}}},
       {"copy_pass", {{&copyPass, &tex, inv, sizeof(inv), &target}}},
       {"gaussian_two_pass", {{&gaussH, &tex, inv, sizeof(inv), &middle}, {&gaussV, &middle, inv, sizeof(inv), &target}}},
   };
@@ -103,11 +119,13 @@ int main(int argc, char** argv) {
   for (const Timed& t : timed) std::printf("%s_ms %.2f ms\n", t.name, t.best);
   for (const Timed& t : timed) std::printf("%s_cpu_ms %.2f ms\n", t.name, t.bestCpu);
   bool within = true;
-  for (size_t i = 0; i + 1 < 6; i += 2) {
+  constexpr size_t pairs = 6;  // compositor and literal, frame by frame, ahead of the floors
+  for (size_t i = 0; i + 1 < 2 * pairs; i += 2) {
     const double ratio = timed[i].bestCpu / timed[i + 1].bestCpu;
     std::printf("%s_vs_literal %.2f x\n", timed[i].name, ratio);
     within = within && ratio <= 1.05;
   }
-  std::printf("compositor_full_load_falling_asleep_vs_gaussian %.2f x\n", timed[2].bestCpu / timed[7].bestCpu);
+  std::printf("compositor_full_load_falling_asleep_vs_gaussian %.2f x\n",
+              timed[2].bestCpu / timed[2 * pairs + 1].bestCpu);
   return within ? 0 : 1;
 }
