@@ -13,7 +13,8 @@
 #include "base/settings_win.h"
 #include "effects/semantic_link.h"
 #include "gpu/compositor.h"
-#include "gpu/motion_staging.h"
+#include "gpu/frame_win.h"
+#include "gpu/motion_probe_win.h"
 
 namespace {
 

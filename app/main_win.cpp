@@ -10,6 +10,7 @@
 #include "base/settings_win.h"
 #include "app/startup.h"
 #include "effects/semantic_link.h"
+#include "effects/semantic_link_win.h"
 #include "settings_ui/dialog_keys_win.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include "app/app_shell.h"
 #include "app/overlay_window_win.h"
 #include "gpu/compositor.h"
+#include "gpu/frame_win.h"
+#include "gpu/pipeline_win.h"
 
 bool initOverlayPipeline() {
   // A build starts from nothing; an overlay still shown goes with the rest.

@@ -118,8 +118,3 @@ std::wstring semanticHelperCommandLine(const std::wstring& helperPath, uint32_t 
 inline bool semanticHelperUsable(bool found, bool isDirectory, uint64_t size) {
   return found && !isDirectory && size > 1024;
 }
-
-// Start-up (outside safe mode) and the overlay window's WM_DESTROY.
-void createSemanticSharedBlock();
-void launchSemanticHelper();
-void closeSemanticLink();

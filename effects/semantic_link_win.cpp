@@ -1,5 +1,7 @@
 // The helper link's platform side: the named mapping, the helper's process
 // and their release at exit.
+#include "effects/semantic_link_win.h"
+
 #include <windows.h>
 
 #include <cinttypes>

@@ -1,4 +1,6 @@
 // The pipeline's call into D3DCompile.
+#include "gpu/compile_win.h"
+
 #include <d3dcompiler.h>
 
 #include "gpu/pipeline_win.h"

@@ -70,45 +70,6 @@ extern GpuPipeline gpuPipeline;
 // What the engine's read-back steps see of the pipeline.
 CaptureView captureView(const GpuPipeline& g);
 
-// Builds the whole pipeline on the output under the cursor, or nothing, and
-// places the overlay window over that output (still hidden). The build is
-// refused while the window is not excluded from capture. True when a
-// pipeline stands (already, or built by this call).
-bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture);
-
-// Releases the whole GPU pipeline and what the effect keeps of it. Hiding
-// the overlay is its owner's part.
-void releaseGpuResources();
-
-// Takes the newest desktop image, if any, into mip 0 of the capture texture
-// and regenerates its mips. While keepFrozenFrame (screenshot mode) nothing
-// new is taken, and the answer is whether a frame is held. False when the
-// pipeline must be rebuilt.
-bool acquireDesktopFrame(bool keepFrozenFrame);
-
-// Mip 1 of the capture texture, row by row (w = width / 2, or 1 when width
-// is 3 or less; h likewise). The array is replaced only on success.
-bool readBackHalfResFrame(std::vector<uint32_t>& pixels);
-
-// The overlay window a frame is presented into, as its owner sees it now.
-struct PresentTarget {
-  void* window = nullptr;       // HWND
-  bool visible = false;         // shown by an earlier present
-  bool screenshotMode = false;  // the z-order guard rests while it runs
-};
-struct PresentResult {
-  bool presented = false;
-  bool shown = false;  // this present showed the hidden window
-};
-// Fills the constants, draws the compositor and presents. now is the frame's
-// tick, lidAlpha the lid effect's strength (0 when none runs). The first
-// successful present shows the window over the output.
-PresentResult renderAndPresent(uint64_t now, float lidAlpha, const PresentTarget& target);
-
-// Builds CompositorConstants from the effect state and settings and uploads
-// it into the constant buffer. False (logged) when mapping failed.
-bool updateShaderConstants(uint64_t now, float lidAlpha);
-
 // Failed attempts in a row that are worth a log line: the 1st, the 8th, the
 // 16th ... A run of failures that repeats every retry must not flood the log.
 inline bool logsFailedAttempt(uint32_t attempt) { return attempt == 1 || attempt % 8 == 0; }

@@ -1,5 +1,7 @@
 // Per-frame use of the standing pipeline: desktop acquisition into the mip
 // chain, the half-resolution read-back, the constants upload, draw and present.
+#include "gpu/frame_win.h"
+
 #include <cstring>
 
 #include "base/log.h"

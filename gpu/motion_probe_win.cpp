@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gpu/compositor.h"
-#include "gpu/motion_staging.h"
+#include "gpu/motion_probe_win.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/readback.h"
 

@@ -8,6 +8,8 @@
 #include "effects/effect_state.h"
 #include "gpu/compositor.h"
 #include "gpu/constants.h"
+#include "gpu/compile_win.h"
+#include "gpu/duplication_win.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
 

@@ -1,7 +1,4 @@
-// Glue-only declarations of the GPU pipeline: the release helper, the shader
-// compiler wrapper and the two platform entry points that the pipeline reaches
-// through free functions (so that a test build can link its own in their
-// place where the platform it runs on lacks them).
+// Building and releasing the GPU pipeline, and the glue's shared helpers.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +6,17 @@
 #include <d3dcommon.h>
 #include <dxgi1_2.h>
 
-struct GpuPipeline;
+#include "gpu/compositor.h"
+
+// Builds the whole pipeline on the output under the cursor, or nothing, and
+// places the overlay window over that output (still hidden). The build is
+// refused while the window is not excluded from capture. True when a
+// pipeline stands (already, or built by this call).
+bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture);
+
+// Releases the whole GPU pipeline and what the effect keeps of it. Hiding
+// the overlay is its owner's part.
+void releaseGpuResources();
 
 // Finds, on g.factory, the adapter and output whose monitor is `monitor` and
 // stores both in g with the reference the enumeration gave; leaves both null
@@ -30,9 +37,3 @@ void safeRelease(T** p) {
 // *byteCode holds the byte code, which the caller releases. A compiler error
 // text is logged as it came.
 HRESULT compileShader(const char* source, const char* profile, ID3DBlob** byteCode);
-
-// D3DCompile with the pipeline's fixed arguments (compile_win.cpp).
-HRESULT platformCompileHlsl(const char* source, size_t length, const char* profile, ID3DBlob** byteCode,
-                            ID3DBlob** errors);
-// IDXGIOutput1::DuplicateOutput (duplication_win.cpp).
-HRESULT platformDuplicateOutput(IDXGIOutput1* output, ID3D11Device* device, IDXGIOutputDuplication** duplication);

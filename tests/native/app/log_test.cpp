@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/log.h"
 #include "log_capture.h"
@@ -44,8 +45,11 @@ TEST(LogHresult, GoesThroughWriteLog) {
   EXPECT_EQ(LogCapture::lines()[1], "");
 }
 
-TEST(LogSink, WithoutASinkLinesAreDropped) {
+TEST(LogSink, WithoutASinkLinesAreDroppedNotKeptForALaterSink) {
   setLogSink(nullptr);
-  writeLog("nowhere");  // must not crash
+  writeLog("nowhere");
   logHresult("nowhere", 1);
+  LogCapture capture;
+  writeLog("after");
+  EXPECT_EQ(LogCapture::lines(), std::vector<std::string>{"after"});
 }

@@ -2,7 +2,8 @@
 // with garbage before every tick, with random mouse events in between. The
 // effect state and the compositor constants must stay finite, and every
 // residual list in the constants must stay packed from slot 0 with no filled
-// slot all zero: the shader stops at the first empty slot.
+// slot all zero: the shader skips a slot of weight 0, so a residual written
+// as zeros would silently drop out of the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>

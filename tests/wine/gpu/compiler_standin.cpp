@@ -8,6 +8,7 @@
 #include <string>
 
 #include "com_standin.h"
+#include "gpu/compile_win.h"
 #include "gpu/pipeline_win.h"
 #include "standins.h"
 

@@ -11,6 +11,7 @@
 #include "effects/effect_state.h"
 #include "app/overlay_pipeline_win.h"
 #include "gpu/compositor.h"
+#include "gpu/frame_win.h"
 #include "gpu/constants.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"

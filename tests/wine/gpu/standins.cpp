@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "com_standin.h"
 #include "gpu/compositor.h"
+#include "gpu/duplication_win.h"
 #include "gpu/pipeline_win.h"
 
 // The application shell's pieces that the glue calls.

@@ -11,7 +11,8 @@
 #include "effects/selection.h"
 #include "app/overlay_pipeline_win.h"
 #include "gpu/compositor.h"
-#include "gpu/motion_staging.h"
+#include "gpu/frame_win.h"
+#include "gpu/motion_probe_win.h"
 #include "gpu/pipeline_win.h"
 #include "standins.h"
 

@@ -1,19 +1,13 @@
-// Tray icon, menu commands, the update command and the lid switch.
+// Where window messages become commands: WM_COMMAND, WM_HOTKEY and the
+// lid's power notifications; and the update command, which starts a program.
 #pragma once
 
 #include <cstdint>
 
-// Adds the notification-area icon, kept in appShell.trayIcon for its removal.
-void addTrayIcon();
-void removeTrayIcon();
-
-// Builds the tray menu as the state is now, shows it at the cursor and
-// destroys it; the chosen item comes back as WM_COMMAND.
-void showTrayMenu(void* window);
 // A menu command; false when the id is not a command (the message is passed on).
 bool handleCommand(uint32_t id);
-// A tray notification (the mouse message); false when it is not handled.
-bool handleTrayNotification(uint32_t mouseMessage);
+// A hotkey of the overlay window; false when the id is not one of ours.
+bool handleHotkey(uintptr_t id);
 // WM_POWERBROADCAST: the lid-switch power setting.
 void handlePowerBroadcast(uintptr_t wParam, intptr_t lParam);
 // True when the process runs with a package identity; asked anew each time.
