@@ -35,6 +35,8 @@ struct Control {
   int hideOverlayCalls = 0;
   const char* vsSource = nullptr;        // texts handed to the compiler
   const char* psSource = nullptr;
+  HWND taskbar = nullptr;                // what the taskbar lookup finds
+  int taskbarLookups = 0;
 };
 extern Control control;
 
