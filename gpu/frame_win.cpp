@@ -11,6 +11,7 @@
 #include "gpu/constants.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/readback.h"
+#include "gpu/taskbar_win.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ PresentResult renderAndPresent(uint64_t now, float lidAlpha, const PresentTarget
 
   if (!target.screenshotMode && window && now - g.lastZOrderGuardAt >= ZOrderGuardIntervalMs) {
     g.lastZOrderGuardAt = now;
-    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    const HWND taskbar = platformFindTaskbar();
     if (taskbar != static_cast<HWND>(g.taskbarWindow)) {
       g.taskbarWindow = taskbar;
       if (taskbar) writeLog("TASKBAR detected; overlay z-order guard active");

@@ -10,6 +10,7 @@
 #include "gpu/constants.h"
 #include "gpu/compile_win.h"
 #include "gpu/duplication_win.h"
+#include "gpu/output_rotation.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
 
@@ -18,6 +19,14 @@ namespace {
 // A repeating enumeration error must not spin the UI thread forever.
 constexpr UINT MaxAdapters = 16;
 constexpr UINT MaxOutputsPerAdapter = 16;
+
+constexpr uint32_t dxgiValue(DXGI_MODE_ROTATION r) { return static_cast<uint32_t>(r); }
+static_assert(DxgiRotationUnspecified == dxgiValue(DXGI_MODE_ROTATION_UNSPECIFIED) &&
+                  DxgiRotationIdentity == dxgiValue(DXGI_MODE_ROTATION_IDENTITY) &&
+                  DxgiRotation90 == dxgiValue(DXGI_MODE_ROTATION_ROTATE90) &&
+                  DxgiRotation180 == dxgiValue(DXGI_MODE_ROTATION_ROTATE180) &&
+                  DxgiRotation270 == dxgiValue(DXGI_MODE_ROTATION_ROTATE270),
+              "the logic's rotation values are DXGI's");
 
 bool fail(const char* step, HRESULT hr) {
   logHresult(step, static_cast<int32_t>(hr));
@@ -179,6 +188,14 @@ bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture) {
   DXGI_OUTDUPL_DESC dupDesc;
   std::memset(&dupDesc, 0, sizeof(dupDesc));
   g.duplication->GetDesc(&dupDesc);
+  const uint32_t rotation = static_cast<uint32_t>(dupDesc.Rotation);
+  if (!overlayCoversRotation(rotation)) {
+    // The monitor stays turned while the cursor rests on it, and the build is
+    // retried all along: only the attempts the series logs get the line.
+    if (logsFailedAttempt(g.gpuFailCount + 1)) writeLog(rotatedOutputLine(rotation).c_str());
+    releaseGpuResources();
+    return false;
+  }
   g.modeWidth = dupDesc.ModeDesc.Width;
   g.modeHeight = dupDesc.ModeDesc.Height;
   g.captureFormat = static_cast<uint32_t>(dupDesc.ModeDesc.Format);

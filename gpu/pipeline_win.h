@@ -10,8 +10,9 @@
 
 // Builds the whole pipeline on the output under the cursor, or nothing, and
 // places the overlay window over that output (still hidden). The build is
-// refused while the window is not excluded from capture. True when a
-// pipeline stands (already, or built by this call).
+// refused while the window is not excluded from capture, and on an output
+// that is turned (portrait or flipped). True when a pipeline stands
+// (already, or built by this call).
 bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture);
 
 // Releases the whole GPU pipeline and what the effect keeps of it. Hiding

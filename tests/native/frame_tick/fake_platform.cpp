@@ -16,6 +16,10 @@ bool contains(const OutputRect& r, IntPoint p) {
   return p.x >= r.left && p.x < r.left + r.width && p.y >= r.top && p.y < r.top + r.height;
 }
 
+bool sameRect(const OutputRect& a, const OutputRect& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
 TickPlatform fakePlatform() {
   TickPlatform p;
   p.tickCount = [] { return fake.now; };
@@ -51,6 +55,9 @@ TickPlatform fakePlatform() {
       if (contains(m, fake.cursor)) chosen = m;
     }
     gpuPipeline.outputRect = chosen;
+    for (const OutputRect& m : fake.unbuildable) {
+      if (sameRect(m, chosen)) return false;
+    }
     gpuPipeline.gpuReady = true;
     gpuPipeline.frameReady = false;
     gpuPipeline.presentFailCount = 0;

@@ -31,6 +31,9 @@ struct FakeWorld {
   // none contains it); acquisition and presents as configured.
   std::vector<OutputRect> monitors{OutputRect{0, 0, 1920, 1080}};
   bool buildSucceeds = true;
+  // Monitors whose build fails (a turned one) after taking their rectangle,
+  // as the real build does before it looks at the duplication.
+  std::vector<OutputRect> unbuildable;
   int initCalls = 0;
   int releaseCalls = 0;
   bool acquireSucceeds = true;

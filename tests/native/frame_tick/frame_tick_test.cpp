@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
 
 #include "app/frame_tick.h"
 #include "app/pacing.h"
@@ -269,6 +270,73 @@ TEST_F(FrameTick, FailedBuildsBackOffAndLogAtOneAndMultiplesOfEight) {
   EXPECT_EQ(gpuPipeline.gpuFailCount, 0u);
   EXPECT_EQ(gpuPipeline.gpuRetryAt, 0u);
   EXPECT_EQ(appShell.timerIntervalMs, 20u);  // the mouse has been still for 20 s
+}
+
+TEST_F(FrameTick, AMonitorThatCannotBeBuiltWaitsWithoutSwitchingAgain) {
+  // A landscape monitor and, right of it, a portrait one that is turned, so
+  // every build there fails.
+  const OutputRect landscape{0, 0, 1920, 1080};
+  const OutputRect portrait{1920, 0, 1080, 1920};
+  fake.monitors = {landscape, portrait};
+  fake.unbuildable = {portrait};
+  fake.cursor = IntPoint{100, 100};
+  startRunning();
+  ASSERT_TRUE(appShell.overlayVisible);
+  const std::string switchLine = "MONITOR switch: rebuilding compositor on cursor display";
+
+  // To the lower part of the portrait monitor, where the cursor rests.
+  fake.cursor = IntPoint{2400, 1500};
+  tickAfter(16);
+  EXPECT_EQ(countLog(switchLine), 1);
+  tickAfter(60);
+  EXPECT_EQ(fake.initCalls, 2);
+  EXPECT_FALSE(gpuPipeline.gpuReady);
+  EXPECT_EQ(fake.hideCalls, 1);
+  EXPECT_FALSE(appShell.overlayVisible);
+  EXPECT_EQ(appShell.timerIntervalMs, 180u);
+  EXPECT_EQ(gpuPipeline.gpuRetryAt, fake.now + 1200);
+
+  // Ten seconds on the waiting timer: a retry on the first tick at or after
+  // each retry time (every 7th), and nothing else.
+  const size_t timerCalls = fake.setTimerCalls.size();
+  for (int i = 0; i < 56; ++i) {
+    tickAfter(180);
+    EXPECT_FALSE(gpuPipeline.gpuReady);
+    EXPECT_EQ(appShell.timerIntervalMs, 180u);
+  }
+  EXPECT_EQ(fake.initCalls, 2 + 8);
+  EXPECT_EQ(gpuPipeline.gpuFailCount, 9u);
+  EXPECT_EQ(countLog(switchLine), 1) << "no storm of monitor switches";
+  EXPECT_EQ(fake.releaseCalls, 1) << "only the switch released";
+  EXPECT_EQ(fake.setTimerCalls.size(), timerCalls) << "the timer stays at the waiting interval";
+  EXPECT_EQ(fake.presentCalls, 1);
+  EXPECT_EQ(fake.hideCalls, 1);
+  EXPECT_EQ(countLog("GPU unavailable; waiting to retry count=1"), 1);
+  EXPECT_EQ(countLog("GPU unavailable; waiting to retry count=8"), 1);
+
+  // Back on the landscape monitor: the next retry builds there.
+  fake.cursor = IntPoint{100, 100};
+  const uint64_t retryAt = gpuPipeline.gpuRetryAt;
+  while (!gpuPipeline.gpuReady && fake.now < retryAt) tickAfter(180);
+  EXPECT_TRUE(gpuPipeline.gpuReady);
+  EXPECT_EQ(gpuPipeline.outputRect.left, 0);
+  EXPECT_EQ(gpuPipeline.gpuFailCount, 0u);
+
+  // Back to the turned monitor, which is then turned back to landscape: the
+  // next retry builds on it, and the cursor resting there keeps it.
+  fake.cursor = IntPoint{2400, 500};
+  tickAfter(16);
+  tickAfter(60);
+  EXPECT_FALSE(gpuPipeline.gpuReady);
+  fake.monitors[1] = OutputRect{1920, 0, 1920, 1080};
+  fake.unbuildable.clear();
+  tickAfter(1200);
+  ASSERT_TRUE(gpuPipeline.gpuReady);
+  EXPECT_EQ(gpuPipeline.outputRect.left, 1920);
+  EXPECT_EQ(gpuPipeline.outputRect.width, 1920);
+  for (int i = 0; i < 20; ++i) tickAfter(16);
+  EXPECT_TRUE(gpuPipeline.gpuReady);
+  EXPECT_EQ(countLog(switchLine), 2);
 }
 
 TEST_F(FrameTick, SuccessfulBuildSeedsTheCursorWithoutSmoothing) {

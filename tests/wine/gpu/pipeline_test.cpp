@@ -410,35 +410,54 @@ TEST_F(GpuPipelineWine, TaskbarGuardNotesEachNewTaskbarOnce) {
   ASSERT_TRUE(acquireOverlayFrame());
   const std::string detected = "TASKBAR detected; overlay z-order guard active";
 
+  // Two taskbars in turn: the shell's first, then the one it makes when it
+  // restarts. The lookup finds whichever the test hands it.
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"Shell_TrayWnd";
+  wc.lpszClassName = L"HalcyraGpuTestTaskbar";
   RegisterClassW(&wc);
   auto makeTaskbar = [&] {
     return CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 1040, 1920, 40, nullptr, nullptr, wc.hInstance,
                            nullptr);
   };
-  const bool systemTaskbar = FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
-  HWND own = systemTaskbar ? nullptr : makeTaskbar();
+  const HWND first = makeTaskbar();
+  const HWND second = makeTaskbar();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
 
+  struct Step {
+    const char* what;
+    uint64_t after;  // ms since the previous present
+    HWND shown;      // the taskbar there is now
+    int lookups;     // lookups so far
+    HWND known;      // the taskbar the guard knows afterwards
+    int lines;       // "detected" lines so far
+  };
+  const Step steps[] = {
+      {"the first guard notes the taskbar", 0, first, 1, first, 1},
+      {"the same taskbar is not noted again", 200, first, 2, first, 1},
+      {"within 120 ms the guard rests and looks nothing up", 119, nullptr, 2, first, 1},
+      {"gone: forgotten without a line", 1, nullptr, 3, nullptr, 1},
+      {"still gone: nothing to note", 200, nullptr, 4, nullptr, 1},
+      {"the shell restarted: its new taskbar is noted", 200, second, 5, second, 2},
+  };
   uint64_t now = 50000;
-  ASSERT_TRUE(presentOverlayFrame(now, 0.0f));
-  EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), FindWindowW(L"Shell_TrayWnd", nullptr));
-  EXPECT_EQ(standin::countLog(detected), 1);
-  ASSERT_TRUE(presentOverlayFrame(now += 200, 0.0f));
-  EXPECT_EQ(standin::countLog(detected), 1) << "the same taskbar is not noted again";
-  if (systemTaskbar) return;  // Wine's own shell is up; it cannot be restarted from here
-
-  DestroyWindow(own);
-  ASSERT_TRUE(presentOverlayFrame(now += 200, 0.0f));
-  EXPECT_EQ(gpuPipeline.taskbarWindow, nullptr) << "gone: forgotten without a line";
-  EXPECT_EQ(gpuPipeline.lastZOrderGuardAt, now) << "the overlay is still set topmost";
-  own = makeTaskbar();  // the shell restarted
-  ASSERT_TRUE(presentOverlayFrame(now += 200, 0.0f));
-  EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), own);
-  EXPECT_EQ(standin::countLog(detected), 2);
-  DestroyWindow(own);
+  int lookups = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    now += step.after;
+    control.taskbar = step.shown;
+    ASSERT_TRUE(presentOverlayFrame(now, 0.0f));
+    EXPECT_EQ(control.taskbarLookups, step.lookups);
+    EXPECT_EQ(static_cast<HWND>(gpuPipeline.taskbarWindow), step.known);
+    EXPECT_EQ(standin::countLog(detected), step.lines);
+    // A guard that ran set the overlay topmost, taskbar or none.
+    EXPECT_EQ(gpuPipeline.lastZOrderGuardAt == now, step.lookups > lookups);
+    lookups = step.lookups;
+  }
+  DestroyWindow(first);
+  DestroyWindow(second);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ class FakeDuplication : public DxgiObject<IDXGIOutputDuplication> {
     desc->ModeDesc.Width = control.modeWidth;
     desc->ModeDesc.Height = control.modeHeight;
     desc->ModeDesc.Format = control.modeFormat;
-    desc->Rotation = DXGI_MODE_ROTATION_IDENTITY;
+    desc->Rotation = control.rotation;
   }
   HRESULT STDMETHODCALLTYPE AcquireNextFrame(UINT timeout, DXGI_OUTDUPL_FRAME_INFO* info,
                                              IDXGIResource** resource) override {

@@ -19,6 +19,7 @@ struct Control {
   HRESULT duplicateResult = S_OK;        // DuplicateOutput's result
   UINT modeWidth = 1920, modeHeight = 1080;
   DXGI_FORMAT modeFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
+  DXGI_MODE_ROTATION rotation = DXGI_MODE_ROTATION_IDENTITY;
   bool compileFails = false;             // with an error text
   std::deque<Acquire> script;            // empty: Timeout
   ID3D11Texture2D* frame = nullptr;      // handed out by Acquire::Frame (not owned)
@@ -34,6 +35,8 @@ struct Control {
   int hideOverlayCalls = 0;
   const char* vsSource = nullptr;        // texts handed to the compiler
   const char* psSource = nullptr;
+  HWND taskbar = nullptr;                // what the taskbar lookup finds
+  int taskbarLookups = 0;
 };
 extern Control control;
 
