@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "settings_ui/forms.h"
+#include "settings_ui/scroll_win.h"
 #include "settings_ui/settings_window_win.h"
 
 bool handleDialogFocus(HWND window, UINT message, WPARAM wParam, LPARAM, int saveId, LRESULT& result) {
@@ -37,7 +38,19 @@ bool handleDialogFocus(HWND window, UINT message, WPARAM wParam, LPARAM, int sav
 bool routeSettingsDialogMessage(MSG& msg) {
   for (void* handle : {settingsWindows.effectWindow, settingsWindows.atmosphereWindow}) {
     HWND window = static_cast<HWND>(handle);
-    if (window && IsDialogMessageW(window, &msg)) return true;
+    if (!window) continue;
+    if (routeSettingsWheel(window, msg)) return true;
+    HWND before = GetFocus();
+    if (IsDialogMessageW(window, &msg)) {
+      // Tab, Shift+Tab and the arrows move the focus inside IsDialogMessageW;
+      // on a window that scrolls, the control they reach may lie out of view.
+      // A click that focuses a control half in view must not move it from
+      // under the mouse before the button comes up, so keys alone scroll.
+      const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+      HWND focus = GetFocus();
+      if (key && focus != before && focus && IsChild(window, focus)) scrollControlIntoView(window, focus);
+      return true;
+    }
   }
   return false;
 }

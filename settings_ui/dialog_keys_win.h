@@ -11,6 +11,7 @@
 bool handleDialogFocus(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int saveId, LRESULT& result);
 
 // Lets an open settings window take its keyboard messages as a dialog does
-// (Tab, Shift+Tab, Enter, Esc). True when the message has been handled and
-// must not be dispatched again.
+// (Tab, Shift+Tab, Enter, Esc), bringing a control that the keyboard focuses
+// into view, and the wheel over any of its controls when it scrolls. True
+// when the message has been handled and must not be dispatched again.
 bool routeSettingsDialogMessage(MSG& msg);

@@ -7,6 +7,7 @@
 #include "settings_ui/forms.h"
 #include "settings_ui/rows_win.h"
 #include "settings_ui/dialog_keys_win.h"
+#include "settings_ui/scroll_win.h"
 
 namespace {
 
@@ -54,9 +55,12 @@ void openSettingsWindow(const SettingsWindowKind& kind, void* appIcon) {
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const WindowOrigin origin =
       settingsWindowOrigin(work.left, work.top, work.right, work.bottom, kind.width, kind.height);
-  HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kind.className, kind.title,
-                                WS_CAPTION | WS_SYSMENU, origin.x, origin.y, kind.width, kind.height, nullptr,
-                                nullptr, instance, nullptr);
+  // On a screen lower than the window, the window takes the work area's
+  // height and scrolls, so that its last rows and Save can be reached.
+  const int height = settingsWindowHeightAt(POINT{origin.x, origin.y}, kind.width, kind.height);
+  const DWORD style = WS_CAPTION | WS_SYSMENU | (height < kind.height ? WS_VSCROLL : 0);
+  HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kind.className, kind.title, style, origin.x,
+                                origin.y, kind.width, height, nullptr, nullptr, instance, nullptr);
   settingsWindows.*kind.handle = window;
   if (!window) {
     if (kind.createFailedLine) writeLog(kind.createFailedLine);
@@ -71,10 +75,12 @@ LRESULT settingsWindowMessage(const SettingsWindowKind& kind, HWND window, UINT 
                               LPARAM lParam) {
   LRESULT result = 0;
   if (handleDialogFocus(window, message, wParam, lParam, kind.saveId, result)) return result;
+  if (handleSettingsScroll(window, message, wParam, lParam, kind.height, result)) return result;
   switch (message) {
     case WM_CREATE:
       writeLog(kind.openedLine);
       kind.createControls(window);
+      fitSettingsScroll(window, kind.height);
       return 0;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);

@@ -8,13 +8,14 @@
 #include "settings_ui/forms.h"
 
 // What sets one settings window apart from the other. Both share the rest:
-// the class and its registration, the centred tool window, one window at a
-// time (a second open raises the first), Save, Cancel, Esc and the close box.
+// the class and its registration, the centred tool window (on a screen lower
+// than it, as tall as the work area and scrolling), one window at a time (a
+// second open raises the first), Save, Cancel, Esc and the close box.
 struct SettingsWindowKind {
   const wchar_t* className;
   const wchar_t* title;
   int width;
-  int height;
+  int height;  // of the layout; the window is lower only on a lower work area
   WNDPROC windowProc;
   void* SettingsWindows::*handle;  // cleared while the window is closed
   int saveId;
