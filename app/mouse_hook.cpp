@@ -23,6 +23,9 @@ MouseHookOutcome handleMouseEvent(uint32_t message, IntPoint pt, const DoubleCli
     return outcome;
   }
 
-  rememberMouseEvent(effectState, settings, gpuPipeline.outputRect, message, pt, rules, tickPlatform().tickCount());
+  // Only a released button is timed; the hook sees every motion and need not
+  // read the clock for it.
+  const uint64_t now = message == LeftButtonUpMessage ? tickPlatform().tickCount() : 0;
+  rememberMouseEvent(effectState, settings, gpuPipeline.outputRect, message, pt, rules, now);
   return outcome;
 }

@@ -24,6 +24,6 @@ struct DoubleClickRules {
 // focus on and click memory enabled, a left click leaves a residual, a
 // double click on the shown window context holds that window, and a drag
 // leaves a pending text selection on the covered output. now is the event's
-// tick.
+// tick; only a released left button reads it.
 void rememberMouseEvent(EffectState& state, const Settings& s, const OutputRect& output, uint32_t message,
                         IntPoint pt, const DoubleClickRules& rules, uint64_t now);
