@@ -41,16 +41,22 @@ int32_t scrollBarPosition(const ScrollView& v, int32_t position, ScrollRequest r
   return clampTo(target, 0, maxScrollPosition(v));
 }
 
-int32_t wheelScrollPosition(const ScrollView& v, int32_t position, int32_t wheelDelta, uint32_t linesPerNotch) {
+WheelScroll wheelScroll(const ScrollView& v, int32_t position, int32_t rest, int32_t wheelDelta,
+                        uint32_t linesPerNotch) {
   constexpr int64_t notch = 120;
-  // Pixels in proportion to the delta: a fine-grained wheel or touch pad that
-  // reports a fraction of a notch at a time still moves the view.
   // A thousand lines scroll past any layout; the cap keeps the product
   // with the largest delta within 64 bits.
   const int64_t perNotch = linesPerNotch == UINT32_MAX
                                ? pageDistance(v)
                                : static_cast<int64_t>(std::min<uint32_t>(linesPerNotch, 1000)) * SettingsScrollLine;
-  return clampTo(position - wheelDelta * perNotch / notch, 0, maxScrollPosition(v));
+  int64_t carried = std::clamp<int64_t>(rest, -(notch - 1), notch - 1);
+  if ((carried > 0 && wheelDelta < 0) || (carried < 0 && wheelDelta > 0)) carried = 0;
+  // In 120ths of a pixel: the whole pixels scroll, the rest waits for the
+  // next message. Division truncates toward zero, so the rest keeps the
+  // sign of the turn.
+  const int64_t turned = carried + static_cast<int64_t>(wheelDelta) * perNotch;
+  return WheelScroll{clampTo(position - turned / notch, 0, maxScrollPosition(v)),
+                     static_cast<int32_t>(turned % notch)};
 }
 
 int32_t revealScrollPosition(const ScrollView& v, int32_t position, int32_t top, int32_t bottom) {

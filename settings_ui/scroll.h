@@ -31,10 +31,23 @@ enum class ScrollRequest { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Thum
 
 int32_t scrollBarPosition(const ScrollView& v, int32_t position, ScrollRequest request, int32_t thumbPosition);
 
+// Where a turn of the wheel leaves the view, and what it leaves over: the
+// part of a pixel, in 120ths, that the messages so far have turned but not
+// yet scrolled. Its sign is the direction it was turned in.
+struct WheelScroll {
+  int32_t position = 0;
+  int32_t rest = 0;
+};
+
 // A turn of the wheel: wheelDelta as the system reports it (120 a notch,
 // positive away from the user, which scrolls up), linesPerNotch the user's
-// setting (0 scrolls nothing, UINT32_MAX a page per notch).
-int32_t wheelScrollPosition(const ScrollView& v, int32_t position, int32_t wheelDelta, uint32_t linesPerNotch);
+// setting (0 scrolls nothing, UINT32_MAX a page per notch), rest what the
+// window's earlier wheel messages left over (0 for none). Touch pads and
+// fine wheels send a notch in many small pieces; carried from one message
+// to the next, the pieces of a notch scroll exactly what the notch scrolls.
+// A turn of direction drops the rest.
+WheelScroll wheelScroll(const ScrollView& v, int32_t position, int32_t rest, int32_t wheelDelta,
+                        uint32_t linesPerNotch);
 
 // The position that brings the layout's rows top to bottom (a control) into
 // view, moving as little as it can; a position that already shows them, with

@@ -32,7 +32,26 @@ void moveContent(HWND window, int32_t from, int32_t to) {
   UpdateWindow(window);
 }
 
-void scrollTo(HWND window, int32_t from, int32_t to) {
+// What the window's last wheel messages turned but did not yet scroll, kept
+// with the window itself; none is kept as no property.
+constexpr const wchar_t* WheelRestProperty = L"HalcyraWheelRest";
+
+int32_t wheelRest(HWND window) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(GetPropW(window, WheelRestProperty)));
+}
+
+void keepWheelRest(HWND window, int32_t rest) {
+  if (rest == 0) {
+    RemovePropW(window, WheelRestProperty);
+  } else {
+    SetPropW(window, WheelRestProperty, reinterpret_cast<HANDLE>(static_cast<intptr_t>(rest)));
+  }
+}
+
+// Every position but the wheel's own drops what the wheel left over: a rest
+// belongs to the turn that left it, not to the next one after a jump.
+void scrollTo(HWND window, int32_t from, int32_t to, int32_t rest = 0) {
+  keepWheelRest(window, rest);
   if (from == to) return;
   SCROLLINFO info = {};
   info.cbSize = sizeof(info);
@@ -94,6 +113,7 @@ void fitSettingsScroll(HWND window, int fullHeight) {
   info.nPage = static_cast<UINT>(view.view > 0 ? view.view : 0);
   info.nPos = to;
   SetScrollInfo(window, SB_VERT, &info, TRUE);
+  keepWheelRest(window, 0);
   moveContent(window, from, to);
 }
 
@@ -117,10 +137,14 @@ bool handleSettingsScroll(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (!readScroll(window, view, position)) return false;
       UINT lines = 3;
       SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-      scrollTo(window, position, wheelScrollPosition(view, position, GET_WHEEL_DELTA_WPARAM(wParam), lines));
+      const WheelScroll turn = wheelScroll(view, position, wheelRest(window), GET_WHEEL_DELTA_WPARAM(wParam), lines);
+      scrollTo(window, position, turn.position, turn.rest);
       result = 0;
       return true;
     }
+    case WM_DESTROY:
+      keepWheelRest(window, 0);  // a window's properties go before it does
+      return false;
     default:
       return false;
   }

@@ -14,8 +14,8 @@ int settingsWindowHeightAt(POINT origin, int width, int fullHeight);
 // A window without WS_VSCROLL is left as it is.
 void fitSettingsScroll(HWND window, int fullHeight);
 
-// WM_VSCROLL and WM_MOUSEWHEEL of a scrolling window, and WM_SIZE. True when
-// the message has been handled, with its result.
+// WM_VSCROLL and WM_MOUSEWHEEL of a scrolling window, WM_SIZE and WM_DESTROY.
+// True when the message has been handled, with its result.
 bool handleSettingsScroll(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int fullHeight,
                           LRESULT& result);
 

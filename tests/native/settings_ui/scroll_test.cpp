@@ -108,8 +108,6 @@ TEST(SettingsScroll, TheWheelScrollsTheUsersLinesPerNotchInProportionToItsTurn) 
       {"a notch toward the user scrolls down three rows", tall, 0, -120, 3, 102},
       {"a notch away scrolls up", tall, 500, 120, 3, 398},
       {"two notches at once", tall, 0, -240, 3, 204},
-      {"a fine wheel's quarter notch still moves", tall, 0, -30, 3, 25},
-      {"a fine wheel's quarter notch up", tall, 100, 30, 3, 75},
       {"the user's own count of lines", tall, 0, -120, 1, SettingsScrollLine},
       {"no lines: the wheel scrolls nothing", tall, 200, -120, 0, 200},
       {"a page per notch", tall, 0, -120, UINT32_MAX, 466},
@@ -118,10 +116,79 @@ TEST(SettingsScroll, TheWheelScrollsTheUsersLinesPerNotchInProportionToItsTurn) 
       {"a spin far down stops at the bottom", kEffect, 0, -120 * 30, 3, kEffectBottom},
       {"a spin far up stops at the top", kEffect, kEffectBottom, 120 * 30, 3, 0},
       {"the largest delta does not overflow", tall, 0, INT32_MIN, UINT32_MAX - 1, 1500},
+      {"the largest delta up does not overflow", tall, 1500, INT32_MAX, UINT32_MAX - 1, 0},
       {"nothing to scroll", {600, 700}, 0, -120, 3, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(wheelScrollPosition(c.view, c.position, c.delta, c.lines), c.result) << c.what;
+    EXPECT_EQ(wheelScroll(c.view, c.position, 0, c.delta, c.lines).position, c.result) << c.what;
+  }
+}
+
+namespace {
+
+// Sends count wheel messages of delta each, carrying the rest from one to
+// the next as the window does; the position where they leave the view.
+WheelScroll turnInPieces(const ScrollView& v, WheelScroll at, int count, int32_t delta, uint32_t lines) {
+  for (int i = 0; i < count; ++i) {
+    const WheelScroll next = wheelScroll(v, at.position, at.rest, delta, lines);
+    // A piece never moves the view against its own turn.
+    EXPECT_TRUE(delta < 0 ? next.position >= at.position : next.position <= at.position) << "piece " << i;
+    at = next;
+  }
+  return at;
+}
+
+}  // namespace
+
+TEST(SettingsScroll, ANotchSentInPiecesScrollsExactlyWhatTheWholeNotchScrolls) {
+  // Touch pads and fine wheels send a notch as many small deltas.
+  constexpr ScrollView tall = {2000, 500};
+  constexpr int32_t start = 1000;
+  struct Setting {
+    const char* what;
+    uint32_t lines;
+    int32_t notch;  // pixels
+  } settings[] = {
+      {"one line per notch", 1, SettingsScrollLine},
+      {"three lines per notch", 3, 3 * SettingsScrollLine},
+      {"a page per notch", UINT32_MAX, 466},
+  };
+  const int pieces[] = {1, 4, 8, 40, 120};  // deltas of 120, 30, 15, 3 and 1
+  for (const Setting& s : settings) {
+    for (const int count : pieces) {
+      for (const int32_t sign : {-1, 1}) {
+        SCOPED_TRACE(::testing::Message() << s.what << ": " << count << " pieces " << (sign < 0 ? "down" : "up"));
+        const WheelScroll end = turnInPieces(tall, WheelScroll{start, 0}, count, sign * 120 / count, s.lines);
+        EXPECT_EQ(end.position, start - sign * s.notch);
+        EXPECT_EQ(end.rest, 0) << "a whole notch leaves nothing over";
+      }
+    }
+  }
+}
+
+TEST(SettingsScroll, ATurnOfDirectionDropsWhatTheOtherDirectionLeftOver) {
+  constexpr ScrollView tall = {2000, 500};
+  struct Case {
+    const char* what;
+    uint32_t lines;
+    int firstCount;
+    int32_t firstDelta;
+    int secondCount;
+    int32_t secondDelta;
+    int32_t result;  // from 1000
+  } cases[] = {
+      // 7 x 8 of 102 px a notch: 47.6 px down; the notch up then moves 102, not 101.
+      {"three lines: part of a notch down, then a notch up", 3, 7, -8, 15, 8, 1000 + 47 - 102},
+      // 3 x 3 of 34 px a notch: 2.55 px up; the notch down then moves 34, not 33.
+      {"one line: part of a notch up, then a notch down", 1, 3, 3, 40, -3, 1000 - 2 + 34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WheelScroll half = turnInPieces(tall, WheelScroll{1000, 0}, c.firstCount, c.firstDelta, c.lines);
+    EXPECT_NE(half.rest, 0) << "the first turn leaves part of a pixel over";
+    const WheelScroll end = turnInPieces(tall, half, c.secondCount, c.secondDelta, c.lines);
+    EXPECT_EQ(end.position, c.result);
+    EXPECT_EQ(end.rest, 0);
   }
 }
 

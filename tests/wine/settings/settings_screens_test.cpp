@@ -148,14 +148,21 @@ void mouseButton(bool down) {
   SendInput(1, &in, sizeof(INPUT));
 }
 
-// Notches toward the user, which scroll down; negative ones scroll up.
-void turnWheel(int notchesDown) {
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = MOUSEEVENTF_WHEEL;
-  in.mi.mouseData = static_cast<DWORD>(-notchesDown * WHEEL_DELTA);
-  SendInput(1, &in, sizeof(INPUT));
+// count wheel messages of delta each (a notch is 120; positive turns away
+// from the user, which scrolls up). A touch pad sends a slow two-finger swipe
+// as many small pieces.
+void wheelPieces(int count, int delta) {
+  for (int i = 0; i < count; ++i) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    in.mi.mouseData = static_cast<DWORD>(delta);
+    SendInput(1, &in, sizeof(INPUT));
+  }
 }
+
+// Notches toward the user, which scroll down; negative ones scroll up.
+void turnWheel(int notchesDown) { wheelPieces(1, -notchesDown * WHEEL_DELTA); }
 
 void clickAt(POINT p) {
   harness::moveMouse(p.x, p.y);
@@ -344,6 +351,51 @@ void SettingsWindowsOnScreen::checkScrollingWindow(HWND w, const WindowCase& c) 
 }
 
 }  // namespace
+
+// On the prefix's own 1366 x 768 desktop, lower than the effect window.
+TEST_F(SettingsWindowsTest, ATouchPadsPiecesOfANotchScrollTheWindowAWholeNotch) {
+  start(kEffectIni);
+  HWND w = open(kCmdEffectSettings, kEffectClass);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(harness::waitUntil([&] { return GetForegroundWindow() == w; }, 5000));
+  ASSERT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL) << "the desktop holds the whole window";
+  UINT lines = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+  ASSERT_TRUE(lines >= 1 && lines <= 3) << lines << " lines per notch";
+  const int notch = static_cast<int>(lines) * 34;
+  const RECT window = screenRect(w);
+  ASSERT_GE(905 - (window.bottom - window.top), notch + 34) << "too little to scroll";
+  const Expected& first = kEffectControls[0];
+  auto scrolled = [&] { return scrolledBy(w, first); };
+  auto settle = [&] {
+    Sleep(300);  // what the pieces scroll, if anything, has been painted
+    return scrolled();
+  };
+  const POINT label = centre(screenRect(GetWindow(w, GW_CHILD)));
+  harness::moveMouse(label.x, label.y);
+  Sleep(50);
+
+  // A notch down in 40 pieces, then up again in 120.
+  wheelPieces(40, -3);
+  EXPECT_TRUE(harness::waitUntil([&] { return scrolled() == notch; }, 3000)) << "scrolled by " << scrolled();
+  EXPECT_EQ(settle(), notch);
+  wheelPieces(120, 1);
+  EXPECT_TRUE(harness::waitUntil([&] { return scrolled() == 0; }, 3000)) << "scrolled by " << scrolled();
+  EXPECT_EQ(settle(), 0);
+
+  // Less than a pixel waits for the next piece; the scroll bar's arrow,
+  // which sets the position itself, drops it, and the count starts afresh.
+  wheelPieces(1, -1);
+  EXPECT_EQ(settle(), 0);
+  clickAt(centre(scrollBarParts(w).downArrow));
+  ASSERT_TRUE(harness::waitUntil([&] { return scrolled() == 34; }, 3000)) << "the down arrow";
+  const int piecesToAPixel = (120 + notch - 1) / notch;
+  wheelPieces(piecesToAPixel - 1, -1);
+  EXPECT_EQ(settle(), 34) << "the piece from before the arrow still counted";
+  wheelPieces(1, -1);
+  EXPECT_TRUE(harness::waitUntil([&] { return scrolled() == 35; }, 3000)) << "scrolled by " << scrolled();
+  checkControls(w, kEffectControls, scrolled());
+}
 
 TEST_P(SettingsWindowsOnScreen, EachWindowLiesOnTheScreenAndEveryControlCanBeReached) {
   const Screen screen = GetParam();
