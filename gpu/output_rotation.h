@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// DXGI_MODE_ROTATION as the duplication's description reports it (the glue
-// checks these against the system's values).
+// DXGI_MODE_ROTATION as an output's description and its duplication's report
+// it (the glue checks these against the system's values).
 inline constexpr uint32_t DxgiRotationUnspecified = 0;
 inline constexpr uint32_t DxgiRotationIdentity = 1;
 inline constexpr uint32_t DxgiRotation90 = 2;

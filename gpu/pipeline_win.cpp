@@ -10,6 +10,7 @@
 #include "gpu/constants.h"
 #include "gpu/compile_win.h"
 #include "gpu/duplication_win.h"
+#include "gpu/output_description_win.h"
 #include "gpu/output_rotation.h"
 #include "gpu/pipeline_win.h"
 #include "gpu/shader_text.h"
@@ -30,6 +31,14 @@ static_assert(DxgiRotationUnspecified == dxgiValue(DXGI_MODE_ROTATION_UNSPECIFIE
 
 bool fail(const char* step, HRESULT hr) {
   logHresult(step, static_cast<int32_t>(hr));
+  releaseGpuResources();
+  return false;
+}
+
+bool refuseTurnedOutput(const GpuPipeline& g, uint32_t rotation) {
+  // The monitor stays turned while the cursor rests on it, and the build is
+  // retried all along: only the attempts the series logs get the line.
+  if (logsFailedAttempt(g.gpuFailCount + 1)) writeLog(rotatedOutputLine(rotation).c_str());
   releaseGpuResources();
   return false;
 }
@@ -146,7 +155,7 @@ bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture) {
 
   DXGI_OUTPUT_DESC outDesc;
   std::memset(&outDesc, 0, sizeof(outDesc));
-  g.output->GetDesc(&outDesc);
+  platformOutputDescription(g.output, &outDesc);
   g.outputRect.left = outDesc.DesktopCoordinates.left;
   g.outputRect.top = outDesc.DesktopCoordinates.top;
   g.outputRect.width = outDesc.DesktopCoordinates.right - outDesc.DesktopCoordinates.left;
@@ -160,6 +169,11 @@ bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture) {
                 static_cast<int>(g.outputRect.top), name);
   // Only the first attempt of a series: retries would flood the log.
   if (g.gpuFailCount == 0) writeLog(line);
+
+  // A turned monitor is refused here, before a device and a duplication are
+  // made only to be thrown away on every retry while the cursor rests on it.
+  const uint32_t outputRotation = static_cast<uint32_t>(outDesc.Rotation);
+  if (!overlayCoversRotation(outputRotation)) return refuseTurnedOutput(g, outputRotation);
 
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1};
   D3D_FEATURE_LEVEL achieved = D3D_FEATURE_LEVEL_10_1;
@@ -188,14 +202,10 @@ bool initGpuPipeline(void* overlayWindow, bool excludedFromCapture) {
   DXGI_OUTDUPL_DESC dupDesc;
   std::memset(&dupDesc, 0, sizeof(dupDesc));
   g.duplication->GetDesc(&dupDesc);
+  // The duplication tells of the turn too, should the output have been turned
+  // between its description and the duplication.
   const uint32_t rotation = static_cast<uint32_t>(dupDesc.Rotation);
-  if (!overlayCoversRotation(rotation)) {
-    // The monitor stays turned while the cursor rests on it, and the build is
-    // retried all along: only the attempts the series logs get the line.
-    if (logsFailedAttempt(g.gpuFailCount + 1)) writeLog(rotatedOutputLine(rotation).c_str());
-    releaseGpuResources();
-    return false;
-  }
+  if (!overlayCoversRotation(rotation)) return refuseTurnedOutput(g, rotation);
   g.modeWidth = dupDesc.ModeDesc.Width;
   g.modeHeight = dupDesc.ModeDesc.Height;
   g.captureFormat = static_cast<uint32_t>(dupDesc.ModeDesc.Format);

@@ -1,7 +1,7 @@
-// A turned monitor under the pipeline glue and the frame tick: the
-// duplication stand-in reports each rotation, Wine's Direct3D 11 builds
-// everything up to that point, and the tick runs with the program's own
-// pipeline entry points.
+// A turned monitor under the pipeline glue and the frame tick: the stand-ins
+// of the chosen output's description and of the duplication report each
+// rotation, Wine's Direct3D 11 builds everything up to that point, and the
+// tick runs with the program's own pipeline entry points.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,6 +132,57 @@ TEST_F(GpuPipelineRotationWine, ATurnedOutputIsLoggedOnAttempts1And8And16OfASeri
   EXPECT_EQ(standin::countLog(Rotated270), 3);
 }
 
+TEST_F(GpuPipelineRotationWine, TheOutputsOwnDescriptionRefusesATurnBeforeAnyDeviceIsMade) {
+  struct Case {
+    DXGI_MODE_ROTATION rotation;
+    const char* line;  // null: builds
+  };
+  const Case cases[] = {
+      {DXGI_MODE_ROTATION_IDENTITY, nullptr},
+      {DXGI_MODE_ROTATION_UNSPECIFIED, nullptr},
+      {DXGI_MODE_ROTATION_ROTATE90, Rotated90},
+      {DXGI_MODE_ROTATION_ROTATE180, Rotated180},
+      {DXGI_MODE_ROTATION_ROTATE270, Rotated270},
+      {DXGI_MODE_ROTATION(7), "DXGI output rotated (rotation=7); overlay needs an unrotated monitor"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "output rotation " << int(k.rotation));
+    releaseOverlayPipeline();
+    standin::reset();
+    gpuPipeline = GpuPipeline{};
+    // Only the output's description tells of the turn: a build that went on
+    // to the duplication would find nothing wrong there and stand.
+    control.outputRotation = k.rotation;
+    showOverlay();
+
+    const bool built = initOverlayPipeline();
+    const GpuPipeline& g = gpuPipeline;
+    EXPECT_EQ(control.outputDescriptions, 1);
+    if (!k.line) {
+      EXPECT_TRUE(built) << ::testing::PrintToString(standin::logLines());
+      EXPECT_EQ(control.devicesMade, 1);
+      EXPECT_EQ(control.duplicateCalls, 1);
+      EXPECT_EQ(rotatedLines(), 0);
+      continue;
+    }
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(g.gpuReady);
+    EXPECT_EQ(control.devicesMade, 0) << "a device made for a turned monitor";
+    EXPECT_EQ(control.duplicateCalls, 0) << "a duplication made for a turned monitor";
+    ASSERT_GE(standin::logLines().size(), 2u);
+    EXPECT_EQ(standin::logLines().back(), k.line) << "the build's last word";
+    EXPECT_EQ(standin::logLines()[standin::logLines().size() - 2].rfind("DXGI output ", 0), 0u)
+        << "the adapter line comes first, as before";
+    EXPECT_EQ(rotatedLines(), 1);
+    for (const auto& [name, object] : pipelineObjects(g)) EXPECT_EQ(object, nullptr) << name << " left standing";
+    EXPECT_FALSE(appShell.overlayVisible);
+    RECT rc;
+    GetWindowRect(window_, &rc);
+    EXPECT_EQ(rc.right - rc.left, 100) << "the overlay is not laid over the turned monitor";
+    EXPECT_EQ(rc.bottom - rc.top, 100);
+  }
+}
+
 // The frame tick on the program's own pipeline entry points, with a clock,
 // cursor and timer of the test's.
 uint64_t tickNow = 0;
@@ -216,6 +267,43 @@ TEST_F(GpuPipelineRotationTickWine, ATurnedMonitorWaitsWithTheFailedBuildBackOff
   for (uint64_t at = 12416; at < 12600; at += 16) tickAt(at);
   EXPECT_TRUE(gpuPipeline.gpuReady) << "the cursor stays on the overlay's monitor";
   EXPECT_EQ(standin::countLog("MONITOR switch: rebuilding compositor on cursor display"), 0);
+}
+
+TEST_F(GpuPipelineRotationTickWine, EveryRetryOnATurnedMonitorStopsAtTheOutputsDescription) {
+  // A monitor turned for good: its output and its duplication both say so.
+  tickCursor = IntPoint{1500, 900};
+  control.outputRotation = DXGI_MODE_ROTATION_ROTATE90;
+  turn(DXGI_MODE_ROTATION_ROTATE90);
+  showOverlay();
+
+  tickAt(10000);
+  EXPECT_FALSE(gpuPipeline.gpuReady);
+  EXPECT_EQ(gpuPipeline.gpuFailCount, 1u);
+  EXPECT_EQ(gpuPipeline.gpuRetryAt, 11200u);
+  EXPECT_EQ(appShell.timerIntervalMs, 180u);
+  EXPECT_FALSE(appShell.overlayVisible);
+  EXPECT_EQ(standin::countLog(Rotated90), 1);
+  EXPECT_EQ(standin::countLog("GPU unavailable; waiting to retry count=1"), 1);
+
+  // Six seconds of ticks, on which the retries fall every 1.2 s, each one
+  // stopped at the output's description.
+  for (uint64_t at = 10200; at <= 16000; at += 200) tickAt(at);
+  EXPECT_EQ(gpuPipeline.gpuFailCount, 6u);
+  EXPECT_EQ(gpuPipeline.gpuRetryAt, 17200u);
+  EXPECT_EQ(control.outputDescriptions, 6);
+  EXPECT_EQ(control.devicesMade, 0) << "devices made and thrown away by the retries";
+  EXPECT_EQ(control.duplicateCalls, 0) << "duplications made and thrown away by the retries";
+  EXPECT_EQ(standin::countLog(Rotated90), 1) << "attempts 2 to 6 of the series write no line";
+  for (const auto& [name, object] : pipelineObjects(gpuPipeline)) EXPECT_EQ(object, nullptr) << name;
+
+  // Turned back: the next retry makes its one device and duplication.
+  control.outputRotation = DXGI_MODE_ROTATION_IDENTITY;
+  turn(DXGI_MODE_ROTATION_IDENTITY);
+  tickAt(17200);
+  ASSERT_TRUE(gpuPipeline.gpuReady) << ::testing::PrintToString(standin::logLines());
+  EXPECT_EQ(gpuPipeline.gpuFailCount, 0u);
+  EXPECT_EQ(control.devicesMade, 1);
+  EXPECT_EQ(control.duplicateCalls, 1);
 }
 
 }  // namespace

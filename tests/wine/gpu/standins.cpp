@@ -8,6 +8,7 @@
 #include "com_standin.h"
 #include "gpu/compositor.h"
 #include "gpu/duplication_win.h"
+#include "gpu/output_description_win.h"
 #include "gpu/pipeline_win.h"
 
 // The application shell's pieces that the glue calls.
@@ -127,8 +128,18 @@ class FakeDuplication : public DxgiObject<IDXGIOutputDuplication> {
 }  // namespace standin
 
 HRESULT platformDuplicateOutput(IDXGIOutput1*, ID3D11Device*, IDXGIOutputDuplication** duplication) {
+  standin::control.duplicateCalls += 1;
   *duplication = nullptr;
   if (FAILED(standin::control.duplicateResult)) return standin::control.duplicateResult;
   *duplication = new standin::FakeDuplication();
   return S_OK;
+}
+
+// Wine's own description of the output, with the turn the test gives it: no
+// virtual display here can be turned.
+HRESULT platformOutputDescription(IDXGIOutput* output, DXGI_OUTPUT_DESC* desc) {
+  standin::control.outputDescriptions += 1;
+  const HRESULT hr = output->GetDesc(desc);
+  desc->Rotation = standin::control.outputRotation;
+  return hr;
 }

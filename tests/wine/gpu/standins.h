@@ -19,7 +19,11 @@ struct Control {
   HRESULT duplicateResult = S_OK;        // DuplicateOutput's result
   UINT modeWidth = 1920, modeHeight = 1080;
   DXGI_FORMAT modeFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
-  DXGI_MODE_ROTATION rotation = DXGI_MODE_ROTATION_IDENTITY;
+  DXGI_MODE_ROTATION rotation = DXGI_MODE_ROTATION_IDENTITY;        // the duplication's
+  DXGI_MODE_ROTATION outputRotation = DXGI_MODE_ROTATION_IDENTITY;  // the chosen output's description
+  int outputDescriptions = 0;            // the chosen output's description read
+  int duplicateCalls = 0;                // DuplicateOutput called
+  int devicesMade = 0;                   // D3D11CreateDevice called (device_counter.cpp)
   bool compileFails = false;             // with an error text
   std::deque<Acquire> script;            // empty: Timeout
   ID3D11Texture2D* frame = nullptr;      // handed out by Acquire::Frame (not owned)
