@@ -46,6 +46,20 @@ std::vector<std::pair<const char*, const void*>> pipelineObjects(const GpuPipeli
           {"constantBuffer", g.constantBuffer}};
 }
 
+// Each rotation, and the line of a build that refuses it (null: it builds).
+struct RotationCase {
+  DXGI_MODE_ROTATION rotation;
+  const char* line;
+};
+const RotationCase kRotations[] = {
+    {DXGI_MODE_ROTATION_IDENTITY, nullptr},
+    {DXGI_MODE_ROTATION_UNSPECIFIED, nullptr},
+    {DXGI_MODE_ROTATION_ROTATE90, Rotated90},
+    {DXGI_MODE_ROTATION_ROTATE180, Rotated180},
+    {DXGI_MODE_ROTATION_ROTATE270, Rotated270},
+    {DXGI_MODE_ROTATION(7), "DXGI output rotated (rotation=7); overlay needs an unrotated monitor"},
+};
+
 int rotatedLines() {
   int n = 0;
   for (const std::string& line : standin::logLines()) n += line.rfind("DXGI output rotated", 0) == 0;
@@ -59,6 +73,19 @@ class GpuPipelineRotationWine : public standin::OverlayPipelineTest {
     SetWindowPos(window_, HWND_TOPMOST, 0, 0, 100, 100, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     appShell.overlayVisible = true;
   }
+  // A new attempt on an empty pipeline, with nothing counted or logged yet.
+  void startOver() {
+    releaseOverlayPipeline();
+    standin::reset();
+    gpuPipeline = GpuPipeline{};
+  }
+  // Where showOverlay() left it: not laid over the turned monitor.
+  void expectOverlayLeftInPlace() {
+    RECT rc;
+    GetWindowRect(window_, &rc);
+    EXPECT_EQ(rc.right - rc.left, 100) << "the overlay is not laid over the turned monitor";
+    EXPECT_EQ(rc.bottom - rc.top, 100);
+  }
   // A turned 1920 x 1080 desktop: the surface comes in the panel's own
   // orientation, so a quarter turn swaps its size.
   void turn(DXGI_MODE_ROTATION rotation) {
@@ -70,22 +97,9 @@ class GpuPipelineRotationWine : public standin::OverlayPipelineTest {
 };
 
 TEST_F(GpuPipelineRotationWine, OnlyAnUnturnedOutputIsBuilt) {
-  struct Case {
-    DXGI_MODE_ROTATION rotation;
-    const char* line;  // null: builds
-  };
-  const Case cases[] = {
-      {DXGI_MODE_ROTATION_IDENTITY, nullptr},
-      {DXGI_MODE_ROTATION_UNSPECIFIED, nullptr},
-      {DXGI_MODE_ROTATION_ROTATE90, Rotated90},
-      {DXGI_MODE_ROTATION_ROTATE180, Rotated180},
-      {DXGI_MODE_ROTATION_ROTATE270, Rotated270},
-  };
-  for (const Case& k : cases) {
+  for (const RotationCase& k : kRotations) {
     SCOPED_TRACE(::testing::Message() << "rotation " << int(k.rotation));
-    releaseOverlayPipeline();
-    standin::reset();
-    gpuPipeline = GpuPipeline{};
+    startOver();
     turn(k.rotation);
     showOverlay();
 
@@ -111,10 +125,7 @@ TEST_F(GpuPipelineRotationWine, OnlyAnUnturnedOutputIsBuilt) {
     EXPECT_TRUE(control.duplicationDestroyed) << "the duplication made for the look is let go";
     EXPECT_EQ(g.outputRect.width, 1920) << "the desktop's size, not the turned surface's";
     EXPECT_EQ(g.outputRect.height, 1080);
-    RECT rc;
-    GetWindowRect(window_, &rc);
-    EXPECT_EQ(rc.right - rc.left, 100) << "the overlay is not laid over the turned monitor";
-    EXPECT_EQ(rc.bottom - rc.top, 100);
+    expectOverlayLeftInPlace();
   }
 }
 
@@ -133,23 +144,9 @@ TEST_F(GpuPipelineRotationWine, ATurnedOutputIsLoggedOnAttempts1And8And16OfASeri
 }
 
 TEST_F(GpuPipelineRotationWine, TheOutputsOwnDescriptionRefusesATurnBeforeAnyDeviceIsMade) {
-  struct Case {
-    DXGI_MODE_ROTATION rotation;
-    const char* line;  // null: builds
-  };
-  const Case cases[] = {
-      {DXGI_MODE_ROTATION_IDENTITY, nullptr},
-      {DXGI_MODE_ROTATION_UNSPECIFIED, nullptr},
-      {DXGI_MODE_ROTATION_ROTATE90, Rotated90},
-      {DXGI_MODE_ROTATION_ROTATE180, Rotated180},
-      {DXGI_MODE_ROTATION_ROTATE270, Rotated270},
-      {DXGI_MODE_ROTATION(7), "DXGI output rotated (rotation=7); overlay needs an unrotated monitor"},
-  };
-  for (const Case& k : cases) {
+  for (const RotationCase& k : kRotations) {
     SCOPED_TRACE(::testing::Message() << "output rotation " << int(k.rotation));
-    releaseOverlayPipeline();
-    standin::reset();
-    gpuPipeline = GpuPipeline{};
+    startOver();
     // Only the output's description tells of the turn: a build that went on
     // to the duplication would find nothing wrong there and stand.
     control.outputRotation = k.rotation;
@@ -176,10 +173,7 @@ TEST_F(GpuPipelineRotationWine, TheOutputsOwnDescriptionRefusesATurnBeforeAnyDev
     EXPECT_EQ(rotatedLines(), 1);
     for (const auto& [name, object] : pipelineObjects(g)) EXPECT_EQ(object, nullptr) << name << " left standing";
     EXPECT_FALSE(appShell.overlayVisible);
-    RECT rc;
-    GetWindowRect(window_, &rc);
-    EXPECT_EQ(rc.right - rc.left, 100) << "the overlay is not laid over the turned monitor";
-    EXPECT_EQ(rc.bottom - rc.top, 100);
+    expectOverlayLeftInPlace();
   }
 }
 
