@@ -25,6 +25,7 @@ struct AppShell {
   void* timeBeginPeriodFn = nullptr;    // winmm timeBeginPeriod
   void* timeEndPeriodFn = nullptr;      // winmm timeEndPeriod
   bool overlayVisible = false;
+  uint32_t windowsBuild = 0;            // read at WM_CREATE; 0 = unknown
   bool excludedFromCapture = false;
   bool screenshotMode = false;
   bool screenshotLong = false;

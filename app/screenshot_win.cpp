@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/app_shell.h"
+#include "app/capture_exclusion.h"
 #include "app/frame_timer.h"
 #include "base/log.h"
 #include "app/overlay_window_win.h"
@@ -69,7 +70,9 @@ void beginScreenshotMode(bool longMode) {
 
 void endScreenshotMode() {
   if (!appShell.screenshotMode) return;
+  // An old build is not asked, as at start-up: its "success" is a black overlay.
   const bool restored =
+      mayAskCaptureExclusion(appShell.windowsBuild) &&
       SetWindowDisplayAffinity(static_cast<HWND>(appShell.overlayWindow), WDA_EXCLUDEFROMCAPTURE) != FALSE;
   clearScreenshotMode(appShell, gpuPipeline, restored);
   writeLog(restored ? "SCREENSHOT mode end: capture exclusion restored"

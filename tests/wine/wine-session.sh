@@ -53,7 +53,9 @@ prefix_step() {
   echo "wine-session.sh: $what failed (exit status $?) for $WINEPREFIX; see $log" >&2
   exit 1
 }
-if [ ! -f "$WINEPREFIX/.halcyra-ready" ]; then
+# A prefix made before the test prefixes reported Windows 10 still says 6.1:
+# it is made again.
+if [ ! -f "$WINEPREFIX/.halcyra-ready" ] || ! grep -qF '"CurrentVersion"="10.0"' "$WINEPREFIX/system.reg"; then
   echo "wine-session.sh: creating Wine prefix $WINEPREFIX"
   rm -rf "$WINEPREFIX"
   : >"$log"
@@ -61,6 +63,9 @@ if [ ! -f "$WINEPREFIX/.halcyra-ready" ]; then
   # Without a window manager, unmanaged windows avoid a 2 s wait per dialog close.
   prefix_step "reg add of the X11 Managed setting" \
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+  # A fresh prefix reports Windows 7, where the program does not ask for
+  # capture exclusion: the tests take the path of a supported system.
+  prefix_step "setting the reported Windows build" bash "$(dirname "$0")/harness/windows-build.sh"
   # The registry reaches the prefix's files only when the server ends.
   prefix_step "wineserver -w (saving the registry)" "$WINESERVER" -w
   touch "$WINEPREFIX/.halcyra-ready"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/capture_exclusion.h"
 #include "base/clamp.h"
 #include "base/paths.h"
 #include "app/startup.h"
@@ -30,6 +31,24 @@ TEST(SafeMode, CommandLineAndShift) {
   for (const auto& c : cases) {
     EXPECT_EQ(detectSafeMode(c.line, c.shift), c.expected) << (c.line ? "line" : "null") << " shift=" << c.shift;
   }
+}
+
+TEST(CaptureExclusion, AskedFromWindows10_2004OnAndWhenTheBuildIsUnknown) {
+  struct Case {
+    const char* what;
+    uint32_t build;
+    bool ask;
+  } cases[] = {
+      {"Windows 10 1809 (LTSC 2019)", 17763, false},
+      {"Windows 10 1909", 18363, false},
+      {"the build before 2004", 19040, false},
+      {"Windows 10 2004", 19041, true},
+      {"Windows 11 23H2", 22631, true},
+      {"unknown: the call's own result is trusted", 0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mayAskCaptureExclusion(c.build), c.ask) << c.what;
+  EXPECT_EQ(captureExclusionUnsupportedLine(17763),
+            "WDA_EXCLUDEFROMCAPTURE needs Windows 10 2004 (build 19041); this is build 17763");
 }
 
 TEST(Clamp01, LimitsToUnitRangeAndKeepsNaN) {

@@ -151,11 +151,12 @@ TEST(Startup, NormalModeSetsUpInputAndLogsEachStep) {
   auto [p, overlay] = run.startReady(kStartedUp, L"/SAFE");  // case-sensitive: not safe mode
   ASSERT_TRUE(overlay);
   EXPECT_FALSE(harness::logContains(run.logPath(), "SAFE MODE"));
-  // WM_CREATE's set-up, in its order, before wWinMain's own line. Wine has no
-  // capture exclusion, so that step logs its failure with the error code.
+  // WM_CREATE's set-up, in its order, before wWinMain's own line. The test
+  // prefixes report a supported Windows, so capture exclusion is asked for;
+  // Wine has none, so that step logs its failure with the error code.
   auto texts = logTexts(run.logPath());
   ASSERT_GE(texts.size(), 7u);
-  EXPECT_EQ(texts[2].rfind("WDA_EXCLUDEFROMCAPTURE ", 0), 0u) << texts[2];
+  EXPECT_EQ(texts[2].rfind("WDA_EXCLUDEFROMCAPTURE failed err=", 0), 0u) << texts[2];
   EXPECT_EQ(texts[3], "SCREENSHOT hooks active for PrintScreen / Win+Shift+S");
   EXPECT_TRUE(texts[4] == "HOTKEY Alt+Space registered" || texts[4] == "HOTKEY fallback Ctrl+Alt+F") << texts[4];
   EXPECT_TRUE(texts[5] == "LID notification registered" || texts[5] == "LID notification registration failed")

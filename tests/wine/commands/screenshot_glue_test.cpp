@@ -191,4 +191,34 @@ TEST_F(ScreenshotGlue, AnUnrestoredExclusionStillEndsTheMode) {
   EXPECT_EQ(count("SCREENSHOT mode end: failed to restore exclusion"), 1);
 }
 
+TEST_F(ScreenshotGlue, TheEndAsksForTheExclusionOnlyWhereTheBuildHasIt) {
+  struct Case {
+    const char* what;
+    uint32_t build;
+    bool asked;
+  } cases[] = {
+      {"Windows 10 1809: its success would be a black overlay", 17763, false},
+      {"Windows 10 2004", 19041, true},
+      {"a build that could not be read", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    affinity = AffinityStandIn{};
+    logLines.clear();
+    appShell.windowsBuild = c.build;
+    showFrame();
+    chord({VK_SNAPSHOT});
+    ASSERT_TRUE(appShell.screenshotMode);
+    endScreenshotMode();
+    const std::vector<DWORD> expected =
+        c.asked ? std::vector<DWORD>{WDA_NONE, kExclude} : std::vector<DWORD>{WDA_NONE};
+    EXPECT_EQ(affinity.calls, expected);
+    EXPECT_FALSE(appShell.screenshotMode);
+    EXPECT_EQ(appShell.excludedFromCapture, c.asked);
+    EXPECT_EQ(count(c.asked ? "SCREENSHOT mode end: capture exclusion restored"
+                            : "SCREENSHOT mode end: failed to restore exclusion"),
+              1);
+  }
+}
+
 }  // namespace

@@ -48,8 +48,9 @@ case "$action" in
       exit 1
     fi
     # Marked ready only when every step worked: a half-made prefix would
-    # be taken as ready by every later run.
-    if [ ! -f "$ready" ]; then
+    # be taken as ready by every later run. A copy older than the main
+    # prefix is made again from it.
+    if [ ! -f "$ready" ] || [ "$main_prefix/.halcyra-ready" -nt "$ready" ]; then
       rm -rf "$prefix" "$prefix.tmp"
       : >"$log"
       if [ -f "$main_prefix/.halcyra-ready" ]; then
@@ -61,6 +62,7 @@ case "$action" in
         step "wineboot -i" "$WINE" wineboot -i
         step "reg add of the X11 Managed setting" \
           "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f
+        step "setting the reported Windows build" bash "$(dirname "${BASH_SOURCE[0]}")/windows-build.sh"
       fi
       if declare -F prepare_prefix >/dev/null; then
         # set -e holds only where the status is not tested, hence the subshell
