@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native unit and shader tests,
-# then the Windows programs and their integration tests under Wine, then the
-# compositor under Wine 10 in a Debian trixie root (made in build/ on first
-# use; needs root and Debian's package registry then).
+# Builds everything and runs every test: first a configure of the Windows
+# programs without the tests (as on Windows, where no GoogleTest lies), then
+# the native unit and shader tests, then the Windows programs and their
+# integration tests under Wine, then the compositor under Wine 10 in a Debian
+# trixie root (made in build/ on first use; needs root and Debian's package
+# registry then).
 #
 # Each stage announces itself; when one fails, the last line on stderr names
 # it. Configure and build output goes to build/logs/test-*-build.log and its
@@ -34,6 +36,13 @@ trap report EXIT
 
 begin "dependencies"
 bash scripts/install-deps.sh
+
+begin "Windows configure without tests"
+# A build on Windows has no GoogleTest: the programs must configure without
+# it. Configured only, in a folder of its own; the full build follows.
+: >"$logs/test-windows-notests-build.log"
+build_logged "$logs/test-windows-notests-build.log" cmake --preset windows -B build/windows-notests \
+  -DBUILD_TESTING=OFF -DHALCYRA_GTEST_SOURCE_DIR="$PWD/build/no-googletest-here"
 
 begin "native build"
 : >"$logs/test-native-build.log"
