@@ -6,8 +6,9 @@ namespace {
 
 bool scrolls(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL) != 0; }
 
-// The scroll bar holds the window's whole scroll state: the layout's height
-// in its range, the view's in its page.
+// The scroll bar holds the window's scroll position and sizes: the layout's
+// height in its range, the view's in its page. The wheel's unscrolled rest
+// is kept apart, in a window property (below).
 bool readScroll(HWND window, ScrollView& view, int32_t& position, int32_t* thumbPosition = nullptr) {
   if (!scrolls(window)) return false;
   SCROLLINFO info = {};
